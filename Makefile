@@ -1,0 +1,29 @@
+# make run   - install missing system packages, build (Release) and start Tovanel
+# make test  - the same set-up, then the whole test suite through CTest
+# make build - build only
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev rsync
+
+.PHONY: run test build deps configure bench clean
+
+run: deps build
+	./$(BUILD_DIR)/tovanel
+
+test: deps build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+deps:
+	@./scripts/install-deps.sh $(PACKAGES)
+
+bench: deps build
+	./bench/run.sh
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,22 @@
+#include "app/my_app.h"
+#include "app/startup_options.h"
+#include "services/app_settings.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovanel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovanel"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    const bool launchedAtStartup = StartupOptions::launchedAtStartup(QApplication::arguments());
+    // Read for completeness: a hidden start is not offered, so every start
+    // shows the window whatever the setting says.
+    [[maybe_unused]] const bool startMinimized = AppSettingsFile::readStartMinimizedSetting();
+
+    MyApp app(QApplication::applicationDisplayName(), launchedAtStartup);
+    app.showWindow();
+    return application.exec();
+}

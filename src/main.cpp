@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "app/startup_options.h"
 #include "services/app_settings.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tovanel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tovanel"));
     QApplication::setQuitOnLastWindowClosed(true);
+    Theme::apply(application);
 
     const bool launchedAtStartup = StartupOptions::launchedAtStartup(QApplication::arguments());
     // Read for completeness: a hidden start is not offered, so every start

@@ -3,7 +3,10 @@
 # make build - build only
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev rsync
+PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev
+# Only the benchmark needs these; rsync and hyperfine are optional there.
+BENCH_PACKAGES := openssl time
+BENCH_OPTIONAL := rsync hyperfine
 
 .PHONY: run test build deps configure bench clean
 
@@ -23,6 +26,8 @@ deps:
 	@./scripts/install-deps.sh $(PACKAGES)
 
 bench: deps build
+	@./scripts/install-deps.sh $(BENCH_PACKAGES)
+	@for package in $(BENCH_OPTIONAL); do ./scripts/install-deps.sh $$package || true; done
 	./bench/run.sh
 
 clean:

@@ -5,6 +5,13 @@
 PresetStore::PresetStore(QObject *parent)
     : QObject(parent)
 {
+    FileContent content = readPresetsFile();
+    m_presets = content.presets;
+    m_selectedPresetId = content.selectedPresetId;
+}
+
+PresetStore::FileContent PresetStore::readPresetsFile()
+{
     TransferPreset basic;
     basic.id = QStringLiteral("basic");
     basic.name = QStringLiteral("Basic");
@@ -14,8 +21,7 @@ PresetStore::PresetStore(QObject *parent)
     TransferPreset custom;
     custom.id = QStringLiteral("default");
     custom.name = QStringLiteral("Custom");
-    m_presets = {basic, custom};
-    m_selectedPresetId = basic.id;
+    return {{basic, custom}, basic.id};
 }
 
 PresetStore::~PresetStore() = default;

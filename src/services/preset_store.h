@@ -19,6 +19,16 @@ public:
     explicit PresetStore(QObject *parent = nullptr); // starts loading at once
     ~PresetStore() override;
 
+    // What a load of "presets.json" gives (Basic ensured, the defaults seeded
+    // where a load seeds them), read without writing anything: for tools that
+    // must leave the app's files alone.
+    struct FileContent
+    {
+        QList<TransferPreset> presets;
+        std::optional<QString> selectedPresetId;
+    };
+    static FileContent readPresetsFile();
+
     QList<TransferPreset> presets() const;
     QList<TransferPreset> customPresets() const;
     std::optional<TransferPreset> selectedPreset() const;

@@ -1,0 +1,178 @@
+#include "cli_arguments.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QString synopsis = QStringLiteral(
+    "Usage: tovanel-cli copy SOURCE [DESTINATION] [options]\n"
+    "       tovanel-cli presets [--json]\n"
+    "       tovanel-cli --help | --version\n"
+    "\n"
+    "copy     copies SOURCE into DESTINATION with the same rules as the Tovanel app\n"
+    "         (defaults: --duplicates rename, --sort none, no filters, no verification).\n"
+    "         With --preset and no DESTINATION, the destination is the preset's base\n"
+    "         destination with its subfolder template rendered for SOURCE.\n"
+    "         Options given here win over the preset's. Ctrl-C cancels; the same\n"
+    "         command run again resumes the partly copied file.\n"
+    "presets  lists the presets of the data folder (the selected one marked with *).\n"
+    "\n"
+    "Exit codes: 0 completed, 1 failed, 2 usage error, 130 cancelled by Ctrl-C.\n");
+
+// Enumeration values by name; names compare without case so "bydate" works too.
+template <typename Enum>
+std::optional<Enum> enumFromName(const QString &text, std::initializer_list<Enum> values,
+                                 QString (*nameOf)(Enum))
+{
+    for (Enum value : values) {
+        if (nameOf(value).compare(text, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+// "--include .mp4,.jpg --include .mov" gives .mp4, .jpg, .mov; the engine
+// normalises case, dots and duplicates like the app does.
+QStringList commaList(const QStringList &values)
+{
+    QStringList list;
+    for (const QString &value : values) {
+        for (const QString &part : value.split(QLatin1Char(','))) {
+            if (!part.trimmed().isEmpty())
+                list.append(part.trimmed());
+        }
+    }
+    return list;
+}
+
+ParsedCommandLine usageError(const QString &message)
+{
+    ParsedCommandLine parsed;
+    parsed.command = ParsedCommandLine::Command::usageError;
+    parsed.usageError = message;
+    return parsed;
+}
+
+QString helpText(const QCommandLineParser &parser)
+{
+    // The parser's own usage line names the binary's full path and knows
+    // nothing of commands; keep only its option list.
+    QString options = parser.helpText();
+    const qsizetype start = options.indexOf(QStringLiteral("Options:"));
+    return synopsis + QLatin1Char('\n') + (start >= 0 ? options.mid(start) : options);
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(
+        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption versionOption(
+        {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version."));
+    const QCommandLineOption sortOption(
+        QStringLiteral("sort"), QStringLiteral("Layout under DESTINATION: none, byDate, byFolder or mirror."),
+        QStringLiteral("mode"));
+    const QCommandLineOption duplicatesOption(
+        QStringLiteral("duplicates"),
+        QStringLiteral("What to do with a file that already exists: skip, overwrite or rename."),
+        QStringLiteral("rule"));
+    const QCommandLineOption includeOption(
+        QStringLiteral("include"), QStringLiteral("Copy only these extensions (comma-separated, e.g. .mp4,.jpg)."),
+        QStringLiteral("extensions"));
+    const QCommandLineOption excludeOption(
+        QStringLiteral("exclude"), QStringLiteral("Skip the contents of folders with these names (e.g. proxy,cache)."),
+        QStringLiteral("folders"));
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"), QStringLiteral("Verify every copy by size and SHA-256."));
+    const QCommandLineOption presetOption(
+        QStringLiteral("preset"), QStringLiteral("Take rules, filters and destination from this preset."),
+        QStringLiteral("name-or-id"));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"), QStringLiteral("Print one JSON object per line on standard output."));
+    parser.addOptions({helpOption, versionOption, sortOption, duplicatesOption, includeOption, excludeOption,
+                       verifyOption, presetOption, jsonOption});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+
+    ParsedCommandLine parsed;
+    if (parser.isSet(helpOption)) {
+        parsed.command = ParsedCommandLine::Command::help;
+        parsed.helpText = helpText(parser);
+        return parsed;
+    }
+    if (parser.isSet(versionOption)) {
+        parsed.command = ParsedCommandLine::Command::version;
+        parsed.versionText = QStringLiteral("tovanel-cli " TOVANEL_VERSION);
+        return parsed;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("missing command: use 'copy' or 'presets'"));
+    const QString command = positional.first();
+
+    if (command == QLatin1String("presets")) {
+        for (const QCommandLineOption *copyOnly : {&sortOption, &duplicatesOption, &includeOption, &excludeOption,
+                                                   &verifyOption, &presetOption}) {
+            if (parser.isSet(*copyOnly))
+                return usageError(QStringLiteral("option '--%1' applies only to 'copy'").arg(copyOnly->names().last()));
+        }
+        if (positional.size() > 1)
+            return usageError(QStringLiteral("unexpected argument '%1' after 'presets'").arg(positional.at(1)));
+        parsed.command = ParsedCommandLine::Command::presets;
+        parsed.json = parser.isSet(jsonOption);
+        return parsed;
+    }
+    if (command != QLatin1String("copy"))
+        return usageError(QStringLiteral("unknown command '%1': use 'copy' or 'presets'").arg(command));
+
+    CopyArguments copy;
+    if (positional.size() < 2 || positional.at(1).isEmpty())
+        return usageError(QStringLiteral("'copy' needs a SOURCE folder"));
+    if (positional.size() > 3)
+        return usageError(QStringLiteral("unexpected argument '%1' after DESTINATION").arg(positional.at(3)));
+    copy.source = positional.at(1);
+    if (positional.size() == 3) {
+        if (positional.at(2).isEmpty())
+            return usageError(QStringLiteral("DESTINATION is empty"));
+        copy.destination = positional.at(2);
+    }
+
+    if (parser.isSet(sortOption)) {
+        const QString value = parser.value(sortOption);
+        copy.sortMode = enumFromName(value, {SortMode::none, SortMode::byDate, SortMode::byFolder, SortMode::mirror},
+                                     sortModeName);
+        if (!copy.sortMode)
+            return usageError(QStringLiteral("invalid value '%1' for --sort: use none, byDate, byFolder or mirror")
+                                  .arg(value));
+    }
+    if (parser.isSet(duplicatesOption)) {
+        const QString value = parser.value(duplicatesOption);
+        copy.duplicateAction = enumFromName(
+            value, {DuplicateAction::skip, DuplicateAction::overwrite, DuplicateAction::rename}, duplicateActionName);
+        if (!copy.duplicateAction)
+            return usageError(
+                QStringLiteral("invalid value '%1' for --duplicates: use skip, overwrite or rename").arg(value));
+    }
+    if (parser.isSet(includeOption))
+        copy.includeExtensions = commaList(parser.values(includeOption));
+    if (parser.isSet(excludeOption))
+        copy.excludeFolders = commaList(parser.values(excludeOption));
+    if (parser.isSet(presetOption)) {
+        copy.preset = parser.value(presetOption);
+        if (copy.preset->trimmed().isEmpty())
+            return usageError(QStringLiteral("--preset needs a preset name or id"));
+    }
+    copy.verify = parser.isSet(verifyOption);
+    copy.json = parser.isSet(jsonOption);
+    if (!copy.destination && !copy.preset)
+        return usageError(QStringLiteral("'copy' needs a DESTINATION folder (or a --preset with a base destination)"));
+
+    parsed.command = ParsedCommandLine::Command::copy;
+    parsed.copy = copy;
+    return parsed;
+}

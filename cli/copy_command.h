@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cli_arguments.h"
+
+#include "models/transfer_preset.h"
+#include "services/transfer_engine.h"
+
+#include <optional>
+
+// Exit codes of tovanel-cli.
+namespace ExitCode {
+constexpr int completed = 0;
+constexpr int failed = 1;
+constexpr int usage = 2;
+constexpr int interrupted = 130;
+}
+
+// The job "copy" hands to the engine: the command line's choices, then the
+// preset's, then the app's defaults. Empty destination with `error` set when
+// neither the command line nor the preset gives one.
+AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional<TransferPreset> &preset,
+                             QString *error);
+
+// Runs one job through a TransferEngine that keeps no state file, reporting
+// on standard error (or as JSON lines on standard output), until the job
+// ends. Returns the exit code. Needs a running QCoreApplication.
+int runCopy(const AddJobRequest &request, bool verify, bool json);

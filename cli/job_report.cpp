@@ -1,0 +1,91 @@
+#include "job_report.h"
+
+#include "services/json_values.h"
+
+#include <cmath>
+
+namespace JobReport {
+
+QString formatBytes(double bytes)
+{
+    static const char *const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (std::abs(bytes) >= 1024.0 && unit < 4) {
+        bytes /= 1024.0;
+        ++unit;
+    }
+    if (unit == 0)
+        return QStringLiteral("%1 B").arg(static_cast<qint64>(bytes));
+    return QStringLiteral("%1 %2").arg(bytes, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+QString formatDuration(std::optional<std::int64_t> seconds)
+{
+    if (!seconds || *seconds < 0)
+        return QStringLiteral("--:--");
+    const std::int64_t h = *seconds / 3600;
+    const std::int64_t m = (*seconds % 3600) / 60;
+    const std::int64_t s = *seconds % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString progressLine(const TransferJob &job)
+{
+    return QStringLiteral("%1 %2%  %3/%4 files  %5/s  %6 left")
+        .arg(job.phase, -9)
+        .arg(job.progress * 100.0, 5, 'f', 1)
+        .arg(job.copiedFiles)
+        .arg(job.totalFiles)
+        .arg(formatBytes(job.speedBytesPerSec))
+        .arg(formatDuration(job.etaSeconds));
+}
+
+QString summaryLine(const TransferJob &job, std::int64_t elapsedMs)
+{
+    const QString files = QStringLiteral("%1 of %2 files").arg(job.copiedFiles).arg(job.totalFiles);
+    switch (job.status) {
+    case TransferStatus::completed: {
+        const double seconds = std::max<std::int64_t>(elapsedMs, 1) / 1000.0;
+        return QStringLiteral("%1: %2, %3 in %4 s (%5/s) to %6")
+            .arg(job.phase, files, formatBytes(static_cast<double>(job.totalBytes)))
+            .arg(seconds, 0, 'f', 1)
+            .arg(formatBytes(static_cast<double>(job.totalBytes) / seconds), job.destination);
+    }
+    case TransferStatus::cancelled:
+        return QStringLiteral("Cancelled after %1, %2 of %3; run the same command again to resume")
+            .arg(files, formatBytes(static_cast<double>(job.copiedBytes)),
+                 formatBytes(static_cast<double>(job.totalBytes)));
+    default:
+        return QStringLiteral("%1: %2 (after %3)").arg(job.phase, job.errorMessage, files);
+    }
+}
+
+QByteArray jsonLine(const TransferJob &job)
+{
+    nlohmann::ordered_json object;
+    object["id"] = job.id.toStdString();
+    object["source"] = job.source.toStdString();
+    object["destination"] = job.destination.toStdString();
+    object["duplicateAction"] = duplicateActionName(job.duplicateAction).toStdString();
+    object["sortMode"] = sortModeName(job.sortMode).toStdString();
+    object["includeExtensions"] = JsonValues::fromStringList(job.includeExtensions);
+    object["excludeFolders"] = JsonValues::fromStringList(job.excludeFolders);
+    object["verifyCopies"] = job.verifyCopies;
+    object["status"] = transferStatusName(job.status).toStdString();
+    object["phase"] = job.phase.toStdString();
+    object["errorMessage"] = job.errorMessage.isEmpty() ? nlohmann::ordered_json()
+                                                        : nlohmann::ordered_json(job.errorMessage.toStdString());
+    object["totalFiles"] = job.totalFiles;
+    object["copiedFiles"] = job.copiedFiles;
+    object["verifiedFiles"] = job.verifiedFiles;
+    object["totalBytes"] = job.totalBytes;
+    object["copiedBytes"] = job.copiedBytes;
+    object["progress"] = job.progress;
+    object["speedBytesPerSec"] = job.speedBytesPerSec;
+    object["etaSeconds"] = job.etaSeconds ? nlohmann::ordered_json(*job.etaSeconds) : nlohmann::ordered_json();
+    return JsonValues::compact(object);
+}
+
+} // namespace JobReport

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "models/transfer_job.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Texts the CLI prints about a job.
+namespace JobReport {
+
+// 1536 -> "1.5 KiB"
+QString formatBytes(double bytes);
+
+// "1:05:03", "4:07" or "0:09"; "--:--" without an estimate.
+QString formatDuration(std::optional<std::int64_t> seconds);
+
+// The live line: phase, percent, files done/total, speed, time left.
+QString progressLine(const TransferJob &job);
+
+// The closing line of a run, given its wall time in milliseconds.
+QString summaryLine(const TransferJob &job, std::int64_t elapsedMs);
+
+// One compact JSON line (no newline) with the job's fields under their names.
+QByteArray jsonLine(const TransferJob &job);
+
+} // namespace JobReport

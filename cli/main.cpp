@@ -1,0 +1,68 @@
+// tovanel-cli: runs one transfer through the app's engine from a terminal, a
+// script or a mount rule, and lists the presets of the data folder.
+
+#include "cli_arguments.h"
+#include "copy_command.h"
+#include "preset_lookup.h"
+
+#include "services/preset_store.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void print(FILE *stream, const QByteArray &bytes)
+{
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    print(stderr, QStringLiteral("tovanel-cli: %1\nTry 'tovanel-cli --help'.\n").arg(message).toLocal8Bit());
+    return ExitCode::usage;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tovanel-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVANEL_VERSION));
+
+    const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
+    switch (parsed.command) {
+    case ParsedCommandLine::Command::usageError:
+        return usageError(parsed.usageError);
+    case ParsedCommandLine::Command::help:
+        print(stdout, parsed.helpText.toLocal8Bit());
+        return 0;
+    case ParsedCommandLine::Command::version:
+        print(stdout, parsed.versionText.toLocal8Bit() + '\n');
+        return 0;
+    case ParsedCommandLine::Command::presets: {
+        const PresetStore::FileContent presets = PresetStore::readPresetsFile();
+        print(stdout, parsed.json ? PresetLookup::listJson(presets.presets, presets.selectedPresetId) + '\n'
+                                  : PresetLookup::listText(presets.presets, presets.selectedPresetId).toLocal8Bit());
+        return 0;
+    }
+    case ParsedCommandLine::Command::copy:
+        break;
+    }
+
+    std::optional<TransferPreset> preset;
+    if (parsed.copy.preset) {
+        preset = PresetLookup::find(PresetStore::readPresetsFile().presets, *parsed.copy.preset);
+        if (!preset)
+            return usageError(QStringLiteral("no preset named '%1' ('tovanel-cli presets' lists them)")
+                                  .arg(*parsed.copy.preset));
+    }
+    QString error;
+    const AddJobRequest request = copyJobRequest(parsed.copy, preset, &error);
+    if (!error.isEmpty())
+        return usageError(error);
+    return runCopy(request, parsed.copy.verify, parsed.copy.json);
+}

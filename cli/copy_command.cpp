@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -67,75 +68,118 @@ AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional
     return request;
 }
 
+namespace {
+
+// One job from addJob to its end: reports progress no more than every 250 ms
+// (the latest state wins; none is held back longer than that), prints the end
+// and stops the event loop with the exit code.
+class CopyRun : public QObject
+{
+public:
+    CopyRun(TransferEngine &engine, bool json)
+        : m_engine(engine)
+        , m_json(json)
+        , m_liveLine(!json && isatty(STDERR_FILENO))
+    {
+        m_reportTimer.setSingleShot(true);
+        connect(&m_reportTimer, &QTimer::timeout, this, [this] { report(); });
+        connect(&m_engine, &TransferEngine::changed, this, &CopyRun::onChanged);
+        connect(&m_interrupts, &InterruptWatcher::interrupted, this, [this] {
+            m_interrupted = true;
+            m_engine.cancelJob(m_jobId);
+        });
+    }
+
+    void start(const AddJobRequest &request)
+    {
+        m_wallClock.start();
+        m_jobId = m_engine.addJob(request);
+    }
+
+    int exitCode() const { return m_exitCode; }
+
+private:
+    void onChanged()
+    {
+        if (m_finished)
+            return;
+        for (const TransferJob &job : m_engine.jobs()) {
+            if (job.id != m_jobId)
+                continue;
+            m_latest = job;
+            if (job.isHistory())
+                finish();
+            else if (!m_sinceReport.isValid() || m_sinceReport.elapsed() >= reportIntervalMs)
+                report();
+            else if (!m_reportTimer.isActive())
+                m_reportTimer.start(static_cast<int>(reportIntervalMs - m_sinceReport.elapsed()));
+            return;
+        }
+    }
+
+    void report()
+    {
+        if (m_finished)
+            return;
+        if (m_json)
+            writeOut(JobReport::jsonLine(m_latest) + '\n');
+        else if (m_liveLine)
+            writeErr(QStringLiteral("\r") + JobReport::progressLine(m_latest) + QStringLiteral("\x1b[K"));
+        m_sinceReport.restart();
+    }
+
+    void finish()
+    {
+        m_finished = true;
+        m_reportTimer.stop();
+        const TransferJob &job = m_latest;
+        if (m_json)
+            writeOut(JobReport::jsonLine(job) + '\n');
+        if (m_liveLine)
+            writeErr(QStringLiteral("\r\x1b[K"));
+        const QString summary = JobReport::summaryLine(job, m_wallClock.elapsed());
+        switch (job.status) {
+        case TransferStatus::completed:
+            m_exitCode = ExitCode::completed;
+            if (!m_json)
+                writeOut(summary.toLocal8Bit() + '\n');
+            break;
+        case TransferStatus::cancelled:
+            m_exitCode = m_interrupted ? ExitCode::interrupted : ExitCode::failed;
+            writeErr(summary + QLatin1Char('\n'));
+            break;
+        default:
+            m_exitCode = ExitCode::failed;
+            writeErr(QStringLiteral("tovanel-cli: %1\n").arg(job.errorMessage.isEmpty() ? summary : job.errorMessage));
+            break;
+        }
+        QCoreApplication::exit(m_exitCode);
+    }
+
+    TransferEngine &m_engine;
+    InterruptWatcher m_interrupts;
+    const bool m_json;
+    const bool m_liveLine;
+    QString m_jobId;
+    TransferJob m_latest;
+    QTimer m_reportTimer;
+    QElapsedTimer m_wallClock;
+    QElapsedTimer m_sinceReport;
+    bool m_interrupted = false;
+    bool m_finished = false;
+    int m_exitCode = ExitCode::failed;
+};
+
+} // namespace
+
 int runCopy(const AddJobRequest &request, bool verify, bool json)
 {
     // The app may be running at the same time: its transfer_state.json is
     // neither read nor written from here.
     TransferEngine engine(TransferEngine::Options{.persistState = false});
     engine.setDefaultVerifyCopies(verify);
-    InterruptWatcher interrupts;
-    const bool liveLine = !json && isatty(STDERR_FILENO);
-
-    QElapsedTimer wallClock;
-    QElapsedTimer sinceReport;
-    bool interrupted = false;
-    bool finished = false;
-    int exitCode = ExitCode::failed;
-    QString jobId;
-
-    auto report = [&](const TransferJob &job) {
-        if (json)
-            writeOut(JobReport::jsonLine(job) + '\n');
-        else if (liveLine)
-            writeErr(QStringLiteral("\r") + JobReport::progressLine(job) + QStringLiteral("\x1b[K"));
-        sinceReport.restart();
-    };
-
-    auto finish = [&](const TransferJob &job) {
-        if (finished)
-            return;
-        finished = true;
-        if (json)
-            writeOut(JobReport::jsonLine(job) + '\n');
-        if (liveLine)
-            writeErr(QStringLiteral("\r\x1b[K"));
-        const QString summary = JobReport::summaryLine(job, wallClock.elapsed());
-        switch (job.status) {
-        case TransferStatus::completed:
-            exitCode = ExitCode::completed;
-            if (!json)
-                writeOut(summary.toLocal8Bit() + '\n');
-            break;
-        case TransferStatus::cancelled:
-            exitCode = interrupted ? ExitCode::interrupted : ExitCode::failed;
-            writeErr(summary + QLatin1Char('\n'));
-            break;
-        default:
-            exitCode = ExitCode::failed;
-            writeErr(QStringLiteral("tovanel-cli: %1\n").arg(job.errorMessage.isEmpty() ? summary : job.errorMessage));
-            break;
-        }
-        QCoreApplication::exit(exitCode);
-    };
-
-    QObject::connect(&engine, &TransferEngine::changed, &engine, [&] {
-        for (const TransferJob &job : engine.jobs()) {
-            if (job.id != jobId)
-                continue;
-            if (job.isHistory())
-                finish(job);
-            else if (!sinceReport.isValid() || sinceReport.elapsed() >= reportIntervalMs)
-                report(job);
-            return;
-        }
-    });
-    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &engine, [&] {
-        interrupted = true;
-        engine.cancelJob(jobId);
-    });
-
-    wallClock.start();
-    jobId = engine.addJob(request);
+    CopyRun run(engine, json);
+    run.start(request);
     QCoreApplication::exec();
-    return exitCode;
+    return run.exitCode();
 }

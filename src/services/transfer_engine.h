@@ -1,12 +1,18 @@
 #pragma once
 
 #include "models/transfer_job.h"
+#include "services/file_writer.h"
+#include "services/transfer_shared_state.h"
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <thread>
 
 // What addJob needs; written with designated initialisers at the call site:
 //   engine.addJob({.source = src, .destination = dst, .startNow = true});
@@ -17,13 +23,15 @@ struct AddJobRequest
     DuplicateAction duplicateAction = DuplicateAction::rename;
     SortMode sortMode = SortMode::none;
     bool startNow = false;
-    QStringList includeExtensions;
-    QStringList excludeFolders;
+    QStringList includeExtensions = {};
+    QStringList excludeFolders = {};
 };
 
 // Holds the application's transfer jobs, runs them one at a time on a worker
 // thread and keeps the list in "transfer_state.json". Lives on the GUI thread;
-// observers connect to changed() and read jobs() afresh.
+// observers connect to changed() and read jobs() afresh. The GUI thread never
+// waits on file work: the runner thread does the files, the state file is
+// read on a loader thread and written by a background writer.
 class TransferEngine : public QObject
 {
     Q_OBJECT
@@ -34,6 +42,9 @@ public:
         // Off: the state file is neither read nor written (the engine starts
         // loaded with an empty list).
         bool persistState = true;
+        // Test hook, called on the runner thread after each chunk is written,
+        // with the job's byte count; lets a test stop a run at a known byte.
+        std::function<void(std::int64_t copiedBytes)> afterChunk = {};
     };
 
     explicit TransferEngine(QObject *parent = nullptr);
@@ -58,19 +69,39 @@ public:
     // joins the worker and writes a pending save. Called by the destructor.
     void shutdown();
 
+    // True once the state file has been read (or found missing or unreadable);
+    // nothing is written before.
+    bool isLoaded() const { return m_loaded; }
+    // How many times the state has been saved; lets tests see the coalescing.
+    int saveCount() const { return m_saveCount; }
+
 signals:
     void changed();
 
 private:
+    // Position behind the first running job, or the front (lock held).
     int nextInLinePosition() const;
-    int indexOf(const QString &id) const;
     void notifyAndSave(bool throttleSave = false);
+    void scheduleSave(bool throttle);
+    void saveState();
     void ensureRunner();
+    void runnerLoop();
+    // Runner-thread side of notification: at most one queued call pending.
+    void announceFromRunner(SaveRequest request);
+    void deliverAnnouncement();
 
     Options m_options;
-    QList<TransferJob> m_jobs;
-    QSet<QString> m_pausedIds;
-    QSet<QString> m_cancelledIds;
-    bool m_runnerActive = false;
+    TransferSharedState m_shared;
     bool m_defaultVerifyCopies = false;
+    bool m_loaded = false;
+    bool m_shutDown = false;
+    int m_saveCount = 0;
+    qint64 m_lastIdMs = 0;
+    QTimer m_saveTimer;
+    FileWriter m_writer;
+    std::thread m_runner;
+
+    // Guarded by m_shared.mutex.
+    bool m_announcementPosted = false;
+    SaveRequest m_pendingSave = SaveRequest::none;
 };

@@ -3,6 +3,7 @@
 #include "services/app_paths.h"
 #include "services/json_values.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
@@ -30,7 +31,8 @@ QByteArray AppSettingsFile::encode(const AppSettings &settings)
     json["rememberSdPreset"] = settings.rememberSdPreset;
     json["sdAutoStartNextTime"] = settings.sdAutoStartNextTime;
     json["sdImportFullCard"] = settings.sdImportFullCard;
-    if (settings.sdPreferredPresetId)
+    // An empty id means none, as the reader takes it.
+    if (settings.sdPreferredPresetId && !settings.sdPreferredPresetId->isEmpty())
         json["sdPreferredPresetId"] = settings.sdPreferredPresetId->toStdString();
     else
         json["sdPreferredPresetId"] = nullptr;
@@ -60,9 +62,9 @@ void AppSettingsFile::readLater(QObject *context, std::function<void(std::option
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([guard, done = std::move(done)] {
         auto settings = read();
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(guard, [guard, done, settings] {
+        // `context` may be deleted on its own thread at any moment, so it is
+        // checked there, never here; the application object outlives it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, settings] {
             if (guard)
                 done(settings);
         }, Qt::QueuedConnection);

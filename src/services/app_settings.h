@@ -35,8 +35,8 @@ public:
     // "startMinimizedToTray" as the entry sequence reads it: off on any failure.
     static bool readStartMinimizedSetting();
 
-    // Reads on a background thread and hands the result to `done` on
-    // `context`'s thread (dropped when `context` is gone first).
+    // Reads on a background thread and hands the result to `done` on the
+    // GUI thread, where `context` lives (dropped when `context` is gone first).
     static void readLater(QObject *context, std::function<void(std::optional<AppSettings>)> done);
 
     // Rewrites the whole file on the writer's thread; failures are ignored.

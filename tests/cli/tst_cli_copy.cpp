@@ -1,0 +1,216 @@
+// tovanel-cli copy end to end: the binary runs a real job on folders the test
+// makes, under a temporary HOME. Checks exit codes, what goes to which stream,
+// the --json lines, that the options reach the job, and that no state file is
+// written.
+
+#include "cli/cli_runner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below `root`, as sorted paths relative to it.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {}; // a line that is not one JSON object fails the caller's check
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+} // namespace
+
+class TestCliCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home.reset(new QTemporaryDir);
+        QVERIFY(m_home->isValid());
+        m_source = m_home->filePath(QStringLiteral("card"));
+        m_destination = m_home->filePath(QStringLiteral("backup"));
+        writeFile(m_source + QStringLiteral("/DCIM/100/a.jpg"), QByteArray(70000, 'a'));
+        writeFile(m_source + QStringLiteral("/DCIM/100/b.MP4"), QByteArray(3 * 1024 * 1024 + 5, 'b'));
+        writeFile(m_source + QStringLiteral("/proxy/c.mp4"), "proxy");
+        writeFile(m_source + QStringLiteral("/notes"), "");
+    }
+
+    void optionsReachTheJob_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("defaults: all files side by side")
+            << QStringList{} << QStringList{"a.jpg", "b.MP4", "c.mp4", "notes"};
+        QTest::newRow("mirror") << QStringList{"--sort", "mirror"}
+                                << QStringList{"DCIM/100/a.jpg", "DCIM/100/b.MP4", "notes", "proxy/c.mp4"};
+        QTest::newRow("by file type, any case of the mode name")
+            << QStringList{"--sort", "BYFOLDER"}
+            << QStringList{"JPG/a.jpg", "MP4/b.MP4", "MP4/c.mp4", "NO_EXTENSION/notes"};
+        QTest::newRow("include, repeated and comma-separated")
+            << QStringList{"--include", "MP4", "--include", ".jpg,"} << QStringList{"a.jpg", "b.MP4", "c.mp4"};
+        QTest::newRow("exclude") << QStringList{"--exclude", "Proxy,cache", "--sort", "mirror"}
+                                 << QStringList{"DCIM/100/a.jpg", "DCIM/100/b.MP4", "notes"};
+    }
+
+    void optionsReachTheJob()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        const CliResult result = runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(filesBelow(m_destination), expected);
+        // The summary is the only output on standard output.
+        QCOMPARE(result.out.count('\n'), 1);
+        QVERIFY2(result.out.startsWith("Completed: "), result.out.constData());
+        QVERIFY2(result.out.contains(QStringLiteral("%1 of %1 files").arg(expected.size()).toUtf8()),
+                 result.out.constData());
+        for (const QString &file : expected) {
+            if (file.endsWith(QLatin1String("b.MP4")))
+                QCOMPARE(readFile(m_destination + QLatin1Char('/') + file), readFile(m_source + "/DCIM/100/b.MP4"));
+        }
+    }
+
+    void relativeFoldersAreTakenFromTheWorkingFolder()
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_home->path());
+        startCli(process, m_home->path(), {"copy", "card", "out", "--sort", "mirror", "--json"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QJsonObject> lines = jsonLines(process.readAllStandardOutput());
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.last().value("source").toString(), QDir(m_source).absolutePath());
+        QCOMPARE(lines.last().value("destination").toString(), m_home->filePath(QStringLiteral("out")));
+        QCOMPARE(readFile(m_home->filePath(QStringLiteral("out/DCIM/100/b.MP4"))),
+                 readFile(m_source + QStringLiteral("/DCIM/100/b.MP4")));
+    }
+
+    void jsonPrintsTheJobLineByLineEndingWithTheFinalJob_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<int>("verifiedFiles");
+        QTest::newRow("unverified") << QStringList{} << "Completed" << 0;
+    }
+
+    void jsonPrintsTheJobLineByLineEndingWithTheFinalJob()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, phase);
+        QFETCH(int, verifiedFiles);
+        const CliResult result = runCli(m_home->path(), QStringList{"copy", m_source, m_destination, "--json",
+                                                                    "--duplicates", "skip", "--sort", "byDate"}
+                                                            + options);
+        QCOMPARE(result.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(result.out);
+        QVERIFY2(!lines.isEmpty(), result.out.constData());
+        for (const QJsonObject &line : lines)
+            QCOMPARE(line.value("source").toString(), m_source);
+        const QJsonObject last = lines.last();
+        QCOMPARE(last.value("status").toString(), QStringLiteral("completed"));
+        QCOMPARE(last.value("phase").toString(), phase);
+        QCOMPARE(last.value("duplicateAction").toString(), QStringLiteral("skip"));
+        QCOMPARE(last.value("sortMode").toString(), QStringLiteral("byDate"));
+        QCOMPARE(last.value("verifyCopies").toBool(), options.contains(QStringLiteral("--verify")));
+        QCOMPARE(last.value("totalFiles").toInt(), 4);
+        QCOMPARE(last.value("copiedFiles").toInt(), 4);
+        QCOMPARE(last.value("verifiedFiles").toInt(), verifiedFiles);
+        QCOMPARE(last.value("totalBytes").toInteger(), 70000 + 3 * 1024 * 1024 + 5 + 5);
+        QCOMPARE(last.value("progress").toDouble(), 1.0);
+        QCOMPARE(last.value("etaSeconds").toInteger(), 0);
+        QVERIFY(last.value("errorMessage").isNull());
+        QCOMPARE(filesBelow(m_destination).size(), 4);
+    }
+
+    void failureExitsOneWithTheReasonOnStandardError_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << false;
+        QTest::newRow("json") << true;
+    }
+
+    void failureExitsOneWithTheReasonOnStandardError()
+    {
+        QFETCH(bool, json);
+        QStringList arguments{"copy", m_home->filePath(QStringLiteral("no-such-card")), m_destination};
+        if (json)
+            arguments.append(QStringLiteral("--json"));
+        const CliResult result = runCli(m_home->path(), arguments);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("Source folder not found"), result.err.constData());
+        if (json) {
+            const QList<QJsonObject> lines = jsonLines(result.out);
+            QVERIFY(!lines.isEmpty());
+            QCOMPARE(lines.last().value("status").toString(), QStringLiteral("failed"));
+            QCOMPARE(lines.last().value("errorMessage").toString(), QStringLiteral("Source folder not found"));
+        } else {
+            QVERIFY2(result.out.isEmpty(), result.out.constData());
+        }
+    }
+
+    void theAppsDataFilesAreLeftAlone()
+    {
+        // The app may be running: its state file must not be read or written.
+        const QString dataDir = m_home->filePath(QStringLiteral("Library/Application Support/Tovanel"));
+        const QByteArray foreignState = R"({"version":3,"jobs":[{"id":"1","source":"/x","destination":"/y"}]})";
+        writeFile(dataDir + QStringLiteral("/transfer_state.json"), foreignState);
+        const QDateTime before = QFileInfo(dataDir + QStringLiteral("/transfer_state.json")).lastModified();
+
+        const CliResult result = runCli(m_home->path(), {"copy", m_source, m_destination, "--json"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readFile(dataDir + QStringLiteral("/transfer_state.json")), foreignState);
+        QCOMPARE(QFileInfo(dataDir + QStringLiteral("/transfer_state.json")).lastModified(), before);
+        QCOMPARE(filesBelow(dataDir), QStringList{QStringLiteral("transfer_state.json")});
+        // Only the job of this command: the foreign job was not loaded.
+        for (const QJsonObject &line : jsonLines(result.out))
+            QVERIFY(line.value("id").toString() != QStringLiteral("1"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_source;
+    QString m_destination;
+};
+
+QTEST_GUILESS_MAIN(TestCliCopy)
+#include "tst_cli_copy.moc"

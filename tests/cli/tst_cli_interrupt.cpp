@@ -1,0 +1,113 @@
+// Ctrl-C on tovanel-cli cancels the job like the app's Cancel button: exit
+// code 130, the partly written file stays, and the same command run again
+// resumes it instead of starting over.
+
+#include "cli/cli_runner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// The last complete JSON line printed so far.
+QJsonObject lastJsonLine(const QByteArray &out)
+{
+    const QList<QByteArray> lines = out.split('\n');
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const QJsonDocument document = QJsonDocument::fromJson(*it);
+        if (document.isObject())
+            return document.object();
+    }
+    return {};
+}
+
+// A sparse file with distinct first and last bytes: large, yet quick to make.
+bool makeClip(const QString &path, qint64 size)
+{
+    QFile clip(path);
+    return clip.open(QIODevice::WriteOnly) && clip.write(QByteArray(1024 * 1024, 'h')) > 0
+        && clip.resize(size - 4096) && clip.seek(size - 4096) && clip.write(QByteArray(4096, 't')) == 4096;
+}
+
+} // namespace
+
+class TestCliInterrupt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ctrlCCancelsAndTheSameCommandResumes()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString source = home.filePath(QStringLiteral("card"));
+        const QString destination = home.filePath(QStringLiteral("backup"));
+        const QString clip = source + QStringLiteral("/clip.mov");
+        const QString copy = destination + QStringLiteral("/clip.mov");
+        QVERIFY(QDir().mkpath(source));
+        const QStringList command{"copy", source, destination, "--duplicates", "skip", "--json"};
+
+        // Interrupt once the first progress report shows the clip half done. A
+        // fast machine may finish the clip first: then try a larger one.
+        qint64 clipSize = 0;
+        qint64 partial = 0;
+        for (const qint64 size : {256LL << 20, 1LL << 30, 3LL << 30}) {
+            QDir(destination).removeRecursively();
+            QVERIFY(makeClip(clip, size));
+            QProcess first;
+            QByteArray out;
+            connect(&first, &QProcess::readyReadStandardOutput, this, [&] { out += first.readAllStandardOutput(); });
+            startCli(first, home.path(), command);
+            QVERIFY(first.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(lastJsonLine(out).value("copiedBytes").toInteger() > 0
+                                         || first.state() == QProcess::NotRunning,
+                                     60000);
+            if (first.state() == QProcess::Running)
+                QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGINT), 0);
+            QVERIFY(first.waitForFinished(60000));
+            out += first.readAllStandardOutput();
+            clipSize = size;
+            partial = QFileInfo(copy).size();
+            if (first.exitCode() == 0 || partial >= size)
+                continue; // done before the interrupt arrived
+
+            QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first.exitCode(), 130);
+            QVERIFY(first.readAllStandardError().contains("Cancelled"));
+            const QJsonObject cancelled = lastJsonLine(out);
+            QCOMPARE(cancelled.value("status").toString(), QStringLiteral("cancelled"));
+            QCOMPARE(cancelled.value("errorMessage").toString(), QStringLiteral("Cancelled"));
+            break;
+        }
+        QVERIFY2(partial > 0 && partial < clipSize, "the copy never stopped half-way");
+
+        const CliResult second = runCli(home.path(), command);
+        QCOMPARE(second.exitCode, 0);
+        const QJsonObject completed = lastJsonLine(second.out);
+        QCOMPARE(completed.value("status").toString(), QStringLiteral("completed"));
+        // The kept bytes count once: they were appended to, not written again.
+        QCOMPARE(completed.value("copiedBytes").toInteger(), clipSize);
+        QCOMPARE(QDir(destination).entryList(QDir::Files), QStringList{QStringLiteral("clip.mov")});
+        QCOMPARE(sha256Of(copy), sha256Of(clip));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliInterrupt)
+#include "tst_cli_interrupt.moc"

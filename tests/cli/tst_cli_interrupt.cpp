@@ -2,7 +2,7 @@
 // code 130, the partly written file stays, and the same command run again
 // resumes it instead of starting over.
 
-#include "cli/cli_runner.h"
+#include "cli/cli_test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,18 +24,6 @@ QByteArray sha256Of(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex();
-}
-
-// The last complete JSON line printed so far.
-QJsonObject lastJsonLine(const QByteArray &out)
-{
-    const QList<QByteArray> lines = out.split('\n');
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const QJsonDocument document = QJsonDocument::fromJson(*it);
-        if (document.isObject())
-            return document.object();
-    }
-    return {};
 }
 
 // A sparse file with distinct first and last bytes: large, yet quick to make.

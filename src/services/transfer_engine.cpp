@@ -1,9 +1,13 @@
 #include "services/transfer_engine.h"
 
+#include "services/app_paths.h"
 #include "services/transfer_paths.h"
 #include "services/transfer_run.h"
+#include "services/transfer_state_file.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 #include <iostream>
 
@@ -29,7 +33,42 @@ TransferEngine::TransferEngine(Options options, QObject *parent)
     connect(&m_saveTimer, &QTimer::timeout, this, &TransferEngine::saveState);
     m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
     m_shared.afterChunk = m_options.afterChunk;
+    m_shared.beforeVerify = m_options.beforeVerify;
+    if (!m_options.persistState) {
+        m_loaded = true;
+        return;
+    }
+    // Read on a thread of its own so construction never waits on the disk;
+    // until the list arrives nothing is saved, so the file is never
+    // overwritten before it has been read.
+    m_statePath = AppPaths::stateFilePath();
+    m_loader = std::thread([this, path = m_statePath] {
+        const TransferStateFile::Loaded loaded = TransferStateFile::read(path);
+        QMetaObject::invokeMethod(
+            this, [this, loaded] { applyLoaded(loaded.jobs, loaded.usable); }, Qt::QueuedConnection);
+    });
+}
+
+void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
+{
+    if (m_shutDown)
+        return;
+    {
+        Lock lock(m_shared.mutex);
+        // Jobs added before the file was read stay, behind the stored ones;
+        // a stored job that repeats one of their ids gives way.
+        QList<TransferJob> jobs;
+        for (const TransferJob &stored : loaded) {
+            if (m_shared.indexOf(stored.id) < 0)
+                jobs.append(stored);
+        }
+        jobs.append(m_shared.jobs);
+        m_shared.jobs = jobs;
+    }
     m_loaded = true;
+    emit changed();
+    if (usable)
+        ensureRunner();
 }
 
 TransferEngine::~TransferEngine()
@@ -198,6 +237,8 @@ void TransferEngine::shutdown()
     m_shared.requestsChanged.notify_all();
     if (m_runner.joinable())
         m_runner.join();
+    if (m_loader.joinable())
+        m_loader.join();
 
     // Whatever the runner announced last and a save still waiting for its
     // timer are written now, before the application ends.
@@ -233,6 +274,10 @@ void TransferEngine::scheduleSave(bool throttle)
 void TransferEngine::saveState()
 {
     ++m_saveCount;
+    if (!m_options.persistState)
+        return;
+    const QByteArray content = TransferStateFile::serialize(jobs(), QDateTime::currentDateTime());
+    m_writer.writeLater(m_statePath, content);
 }
 
 void TransferEngine::announceFromRunner(SaveRequest request)

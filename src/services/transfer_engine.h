@@ -45,6 +45,8 @@ public:
         // Test hook, called on the runner thread after each chunk is written,
         // with the job's byte count; lets a test stop a run at a known byte.
         std::function<void(std::int64_t copiedBytes)> afterChunk = {};
+        // Test hook, called on the runner thread as a file's verification starts.
+        std::function<void()> beforeVerify = {};
     };
 
     explicit TransferEngine(QObject *parent = nullptr);
@@ -89,6 +91,8 @@ private:
     // Runner-thread side of notification: at most one queued call pending.
     void announceFromRunner(SaveRequest request);
     void deliverAnnouncement();
+    // GUI thread, once the loader thread has read the state file.
+    void applyLoaded(const QList<TransferJob> &loaded, bool usable);
 
     Options m_options;
     TransferSharedState m_shared;
@@ -99,7 +103,9 @@ private:
     qint64 m_lastIdMs = 0;
     QTimer m_saveTimer;
     FileWriter m_writer;
+    QString m_statePath;
     std::thread m_runner;
+    std::thread m_loader;
 
     // Guarded by m_shared.mutex.
     bool m_announcementPosted = false;

@@ -5,13 +5,18 @@
 #include "services/file_ops.h"
 #include "services/source_scan.h"
 #include "services/transfer_paths.h"
+#include "services/transfer_resume.h"
+#include "services/transfer_verify.h"
 
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 
 namespace {
 
 const QString cancelledMessage = QStringLiteral("Cancelled");
+const QString resumeBlockedMessage =
+    QStringLiteral("Resume blocked: source file changed since partial copy (safety check).");
 
 // The job was removed while its run still held it (a cancelled job cleared
 // from the history): the run just ends.
@@ -208,8 +213,58 @@ bool TransferRun::sizePass(const QStringList &files)
     return true;
 }
 
-void TransferRun::primeResumeProgress(const QStringList &)
+void TransferRun::primeResumeProgress(const QStringList &files)
 {
+    QSet<QString> counted;
+    std::int64_t bytes = 0;
+    std::int64_t count = 0;
+    const auto publish = [&] {
+        TransferJob &j = job();
+        j.copiedBytes = bytes;
+        j.copiedFiles = count;
+        j.progress = j.totalBytes == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(j.totalBytes);
+        m_shared.countedSets[m_id] = counted;
+    };
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.countedSets[m_id].clear();
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        {
+            Lock lock(m_shared.mutex);
+            if (cancelRequested())
+                return; // the copy loop's first check ends the run
+            waitIfPaused(lock);
+        }
+        bytes += primedBytesOf(files[i], counted, count);
+        if (i % 60 == 0) {
+            Lock lock(m_shared.mutex);
+            publish();
+            m_shared.announce(SaveRequest::throttled);
+        }
+    }
+    Lock lock(m_shared.mutex);
+    publish();
+}
+
+std::int64_t TransferRun::primedBytesOf(const QString &source, QSet<QString> &counted, std::int64_t &count) const
+{
+    const auto sourceStat = FileOps::statPath(source);
+    if (!sourceStat)
+        return 0;
+    const QString destination = TransferPaths::buildSortedDestinationPath(m_fixed, source);
+    const auto destinationStat = FileOps::statPath(destination);
+    if (!destinationStat || destinationStat->size < 1 || m_fixed.duplicateAction == DuplicateAction::overwrite)
+        return 0;
+    if (destinationStat->size >= sourceStat->size) {
+        if (!counted.contains(source)) {
+            counted.insert(source);
+            ++count;
+        }
+        return sourceStat->size;
+    }
+    // Only a real partial copy is resumed, so only its bytes count as done.
+    return TransferResume::isPartialCopyOf(destination, destinationStat->size, source) ? destinationStat->size : 0;
 }
 
 bool TransferRun::copyLoop(const QStringList &files)
@@ -241,12 +296,39 @@ bool TransferRun::processFile(const QString &source)
 {
     const QString destination = TransferPaths::buildSortedDestinationPath(m_fixed, source);
     FileOps::makeFolders(TransferPaths::dirname(destination));
+    const auto sourceStat = FileOps::statPath(source);
+    if (!sourceStat)
+        throw FileOps::FileError("read size", source, errno);
+
+    const TransferResume::Target target = TransferResume::resolveDuplicateForResume(
+        m_fixed.duplicateAction, destination, source, sourceStat->size);
+    const auto existing = FileOps::statPath(target.path);
+    // Never open the source itself for writing (a destination that is the
+    // source folder): it is left as it is and counts as processed.
+    if (target.path.isEmpty() || (existing && existing->sameFileAs(*sourceStat))) {
+        Lock lock(m_shared.mutex);
+        countFile(source);
+        tick(true);
+        return true;
+    }
+
+    std::int64_t offset = 0;
+    if (target.resumable && m_fixed.duplicateAction != DuplicateAction::overwrite && existing) {
+        if (!TransferResume::canResumePartial(target.path, source)) {
+            Lock lock(m_shared.mutex);
+            endFailed(resumeBlockedMessage, true);
+            return false;
+        }
+        offset = existing->size;
+    }
     {
         Lock lock(m_shared.mutex);
         job().phase = Phase::copying;
         m_shared.announce(SaveRequest::throttled);
     }
-    if (!copyWithProgress(source, destination, 0))
+    if (!copyWithProgress(source, target.path, offset))
+        return false;
+    if (m_fixed.verifyCopies && !verifyCopy(target.path, source))
         return false;
     Lock lock(m_shared.mutex);
     countFile(source);
@@ -281,7 +363,32 @@ std::int64_t TransferRun::lockedCopiedBytes()
     return job().copiedBytes;
 }
 
-bool TransferRun::verifyCopy(const QString &, const QString &)
+bool TransferRun::verifyCopy(const QString &destination, const QString &source)
 {
-    return true;
+    {
+        Lock lock(m_shared.mutex);
+        job().phase = Phase::verifying;
+        m_shared.announce(SaveRequest::throttled);
+    }
+    if (m_shared.beforeVerify)
+        m_shared.beforeVerify();
+    const auto checkPoint = [this] {
+        Lock lock(m_shared.mutex);
+        if (cancelRequested())
+            return false;
+        waitIfPaused(lock);
+        return true;
+    };
+    const TransferVerify::Result result =
+        TransferVerify::verifyFilePair(destination, source, checkPoint, &m_shared.stopFlag);
+    Lock lock(m_shared.mutex);
+    if (result.passed) {
+        job().verifiedFiles += 1;
+        return true;
+    }
+    if (cancelRequested())
+        endCancelled(true);
+    else
+        endFailed(result.message.isEmpty() ? TransferVerify::contentDiffers : result.message, true);
+    return false;
 }

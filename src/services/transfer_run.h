@@ -46,6 +46,8 @@ private:
     bool scan(QStringList &files);
     bool sizePass(const QStringList &files);
     void primeResumeProgress(const QStringList &files);
+    // Bytes already at the file's destination; counts complete copies.
+    std::int64_t primedBytesOf(const QString &source, QSet<QString> &counted, std::int64_t &count) const;
     bool copyLoop(const QStringList &files);
     // False when the run ends with this file.
     bool processFile(const QString &source);

@@ -38,6 +38,7 @@ struct TransferSharedState
     std::function<void(SaveRequest)> announce;
     // Test hook: called with the lock released after each chunk is written.
     std::function<void(std::int64_t copiedBytes)> afterChunk;
+    std::function<void()> beforeVerify;
 
     int indexOf(const QString &id) const
     {

@@ -79,6 +79,16 @@ inline QStringList idsInOrder(const TransferEngine &engine)
     return ids;
 }
 
+// Starts the job at once and waits until it is completed, failed or cancelled.
+inline TransferJob runToEnd(TransferEngine &engine, AddJobRequest request)
+{
+    request.startNow = true;
+    const QString id = engine.addJob(request);
+    if (!QTest::qWaitFor([&] { return jobById(engine, id).isHistory(); }, 20'000))
+        qWarning("job %s did not end", qPrintable(id));
+    return jobById(engine, id);
+}
+
 inline TransferStatus statusOf(const TransferEngine &engine, const QString &id)
 {
     return jobById(engine, id).status;

@@ -26,16 +26,6 @@ class TestTransferDuplicates : public QObject
 {
     Q_OBJECT
 
-private:
-    static TransferJob runToEnd(TransferEngine &engine, AddJobRequest request)
-    {
-        request.startNow = true;
-        const QString id = engine.addJob(request);
-        if (!QTest::qWaitFor([&] { return jobById(engine, id).isHistory(); }, 20'000))
-            qWarning("job did not end");
-        return jobById(engine, id);
-    }
-
 private slots:
     void actions_data()
     {

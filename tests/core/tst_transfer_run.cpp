@@ -38,18 +38,6 @@ class TestTransferRun : public QObject
 {
     Q_OBJECT
 
-private:
-    static TransferJob runToEnd(TransferEngine &engine, const AddJobRequest &request)
-    {
-        AddJobRequest started = request;
-        started.startNow = true;
-        const QString id = engine.addJob(started);
-        const bool ended = QTest::qWaitFor([&] { return jobById(engine, id).isHistory(); }, 20'000);
-        if (!ended)
-            qWarning("job %s did not end", qPrintable(id));
-        return jobById(engine, id);
-    }
-
 private slots:
     void copiesTreeUnderEachLayout()
     {

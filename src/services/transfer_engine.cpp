@@ -53,6 +53,7 @@ void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
 {
     if (m_shutDown)
         return;
+    bool addedBeforeLoad = false;
     {
         Lock lock(m_shared.mutex);
         // Jobs added before the file was read stay, behind the stored ones;
@@ -62,11 +63,15 @@ void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
             if (m_shared.indexOf(stored.id) < 0)
                 jobs.append(stored);
         }
+        addedBeforeLoad = !m_shared.jobs.isEmpty();
         jobs.append(m_shared.jobs);
         m_shared.jobs = jobs;
     }
     m_loaded = true;
     emit changed();
+    // Jobs made before the file was read were not saved then; save them now.
+    if (addedBeforeLoad)
+        scheduleSave(false);
     if (usable)
         ensureRunner();
 }

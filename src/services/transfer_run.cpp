@@ -125,6 +125,8 @@ void TransferRun::execute()
         {
             Lock lock(m_shared.mutex);
             TransferJob &j = job();
+            if (j.status != TransferStatus::queued)
+                return; // cancelled between being picked and being started
             m_fixed = j;
             j.errorMessage.clear();
             j.status = TransferStatus::running;

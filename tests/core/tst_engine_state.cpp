@@ -167,6 +167,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.path("out1")));
     }
 
+    void nothingIsWrittenBeforeTheFileIsRead()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.stateFile(), stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"completed"}])")));
+        TransferEngine engine;
+        QSignalSpy spy(&engine, &TransferEngine::changed);
+        const QString early = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(spy.count(), 1); // announced at once
+        QCOMPARE(engine.saveCount(), 0);
+        QTRY_VERIFY(engine.isLoaded());
+        QCOMPARE(idsInOrder(engine), QStringList({"1", early})); // stored jobs first, the early one kept
+        // The early job is saved once the file has been read, beside the stored one.
+        QTRY_COMPARE(engine.saveCount(), 1);
+        engine.shutdown();
+        QCOMPARE(TransferStateFile::read(home.stateFile()).jobs.size(), 2);
+    }
+
     void unusableFileIsReplacedAtFirstSave()
     {
         TempHome home;

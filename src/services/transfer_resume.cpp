@@ -45,7 +45,7 @@ bool isPartialCopyOf(const QString &destination, std::int64_t destinationSize, c
 }
 
 Target resolveDuplicateForResume(DuplicateAction action, const QString &destination, const QString &source,
-                                 std::int64_t sourceSize)
+                                 std::int64_t sourceSize, bool resumedRun)
 {
     const auto existing = FileOps::statPath(destination);
     if (!existing)
@@ -60,6 +60,8 @@ Target resolveDuplicateForResume(DuplicateAction action, const QString &destinat
         return {destination, true};
     if (action == DuplicateAction::skip)
         return {};
+    if (resumedRun && size == sourceSize && isPartialCopyOf(destination, size, source))
+        return {}; // finished before the stop: already counted
     return {nextAvailableName(destination), false};
 }
 

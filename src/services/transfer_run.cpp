@@ -128,6 +128,7 @@ void TransferRun::execute()
             if (j.status != TransferStatus::queued)
                 return; // cancelled between being picked and being started
             m_fixed = j;
+            m_resumedRun = j.copiedFiles > 0 || j.copiedBytes > 0;
             j.errorMessage.clear();
             j.status = TransferStatus::running;
             j.phase = Phase::scanning;
@@ -259,6 +260,12 @@ std::int64_t TransferRun::primedBytesOf(const QString &source, QSet<QString> &co
     if (!destinationStat || destinationStat->size < 1 || m_fixed.duplicateAction == DuplicateAction::overwrite)
         return 0;
     if (destinationStat->size >= sourceStat->size) {
+        // Under rename only a copy the copy loop will skip counts as done;
+        // anything else is copied beside it and counts when it is copied.
+        if (m_fixed.duplicateAction == DuplicateAction::rename
+            && !TransferResume::resolveDuplicateForResume(m_fixed.duplicateAction, destination, source,
+                                                          sourceStat->size, m_resumedRun).path.isEmpty())
+            return 0;
         if (!counted.contains(source)) {
             counted.insert(source);
             ++count;
@@ -303,7 +310,7 @@ bool TransferRun::processFile(const QString &source)
         throw FileOps::FileError("read size", source, errno);
 
     const TransferResume::Target target = TransferResume::resolveDuplicateForResume(
-        m_fixed.duplicateAction, destination, source, sourceStat->size);
+        m_fixed.duplicateAction, destination, source, sourceStat->size, m_resumedRun);
     const auto existing = FileOps::statPath(target.path);
     // Never open the source itself for writing (a destination that is the
     // source folder): it is left as it is and counts as processed.

@@ -60,6 +60,7 @@ private:
     TransferSharedState &m_shared;
     const QString m_id;
     TransferJob m_fixed; // the fields that never change after creation
+    bool m_resumedRun = false; // the job had made progress before this run
     int m_indexHint = -1;
     ProgressMeter m_meter;
     QElapsedTimer m_stopwatch;

@@ -264,6 +264,37 @@ private slots:
         QCOMPARE(saved.jobs[0].id, id);
     }
 
+    void renameJobAfterRestartSkipsItsFinishedCopies_data()
+    {
+        QTest::addColumn<bool>("madeProgressBefore");
+        QTest::newRow("restored job with progress") << true;
+        QTest::newRow("job that never ran") << false;
+    }
+
+    void renameJobAfterRestartSkipsItsFinishedCopies()
+    {
+        QFETCH(bool, madeProgressBefore);
+        TempHome home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(3 * MiB, 1)));
+        QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(5000, 2)));
+        QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(3 * MiB, 1)));  // finished before the stop
+        QVERIFY(writeFile(home.path("out/b.bin"), patternBytes(5000, 3)));     // another file of that name
+        QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
+            R"([{"id":"9","source":"%1","destination":"%2","duplicateAction":"rename","status":"running",)"
+            R"("copiedFiles":%3,"copiedBytes":%4}])")
+            .arg(home.path("src"), home.path("out"))
+            .arg(madeProgressBefore ? 1 : 0)
+            .arg(madeProgressBefore ? 3 * MiB : 0).toUtf8())));
+        TransferEngine engine;
+        QTRY_COMPARE(statusOf(engine, "9"), TransferStatus::completed);
+        const TransferJob job = jobById(engine, "9");
+        QCOMPARE(job.copiedFiles, 2);
+        QCOMPARE(readFile(home.path("out/b (1).bin")), patternBytes(5000, 2)); // still kept beside
+        QCOMPARE(QFileInfo::exists(home.path("out/a (1).bin")), !madeProgressBefore);
+        if (madeProgressBefore)
+            QCOMPARE(job.copiedBytes, job.totalBytes);
+    }
+
     void restartResumesInterruptedFile()
     {
         TempHome home;
@@ -306,6 +337,7 @@ private slots:
         QCOMPARE(readFile(home.path("out/big.bin")), content);
         QCOMPARE(readFile(home.path("out/small.bin")), patternBytes(700, 12));
         QVERIFY(!QFileInfo::exists(home.path("out/big (1).bin")));
+        QVERIFY(!QFileInfo::exists(home.path("out/small (1).bin")));
         // The big file continued from its partial byte instead of from 0:
         // its first chunk already brings the job past 2 MiB.
         QVERIFY(!seen.isEmpty());

@@ -83,6 +83,10 @@ private slots:
         QCOMPARE(job.status, TransferStatus::completed);
         QCOMPARE(job.phase, Phase::completedVerified);
         QCOMPARE(job.copiedFiles, 1);
+        QVERIFY2(job.copiedBytes <= job.totalBytes, "no byte is counted twice");
+        QCOMPARE(job.copiedBytes == job.totalBytes, destinationBecomesSource || copiedBeside
+                                                        || existing == Existing::complete
+                                                        || existing == Existing::sameSizeOther);
         QCOMPARE(readFile(destination), destinationBecomesSource ? source : before);
         QCOMPARE(QFileInfo::exists(home.path("out/clip (1).bin")), copiedBeside);
         if (copiedBeside)

@@ -3,8 +3,49 @@
 #include "transfer_test_support.h"
 
 #include <QSemaphore>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace TransferTest;
+
+namespace {
+
+// Sends this process's standard error into a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
 
 // Readable wordings for failed file operations, and runs that meet them.
 class TestTransferErrors : public QObject
@@ -55,11 +96,19 @@ private slots:
         QVERIFY(QDir().mkpath(home.path("out")));
         QVERIFY(QFile::link("/dev/full", home.path("out/a.mp4")));
         TransferEngine engine(TransferEngine::Options{.persistState = false});
+        StderrCapture diagnostics;
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
                                                   .duplicateAction = DuplicateAction::overwrite});
         QCOMPARE(job.status, TransferStatus::failed);
         QCOMPARE(job.phase, Phase::failed);
         QCOMPARE(job.errorMessage, QStringLiteral("Drive is full"));
+        // The diagnostic keeps the full text, with the job and the file.
+        const QString lines = QString::fromLocal8Bit(diagnostics.text());
+        QVERIFY2(lines.startsWith(QStringLiteral("TRANSFER ERROR: write failed: %1: No space left on device\n")
+                                      .arg(home.path("out/a.mp4"))),
+                 qPrintable(lines));
+        QVERIFY(lines.contains(job.id));
+        QVERIFY(lines.contains(home.path("src/a.mp4")));
     }
 
     void folderBlockedByFile()

@@ -140,6 +140,20 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.path("out")));
     }
 
+    void deepTreeIsMirrored()
+    {
+        TempHome home;
+        QString relative;
+        for (int depth = 0; depth < 80; ++depth)
+            relative += QStringLiteral("level%1/").arg(depth);
+        QVERIFY(writeFile(home.path("src/" + relative + "leaf.bin"), "leaf"));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
+                                                  .sortMode = SortMode::mirror});
+        QCOMPARE(job.status, TransferStatus::completed);
+        QCOMPARE(readFile(home.path("out/" + relative + "leaf.bin")), QByteArray("leaf"));
+    }
+
     void treeTooDeepToAddressFailsListing()
     {
         // Folders nested beyond the longest path the system accepts: made

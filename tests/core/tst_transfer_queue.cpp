@@ -210,6 +210,24 @@ private slots:
         Q_UNUSED(b);
     }
 
+    void clearingACancelledJobWhileItsRunHoldsIt()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000)));
+        TransferEngine engine;
+        const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
+        engine.pauseJob(a);
+        engine.addJob({.source = home.path("src"), .destination = home.path("outB"), .startNow = true});
+        QTRY_COMPARE(statusOf(engine, a), TransferStatus::paused);
+        engine.cancelJob(a);
+        engine.clearHistory(); // removes the job its run still holds
+        QVERIFY(!idsInOrder(engine).contains(a));
+        const QString c = engine.addJob({.source = home.path("src"), .destination = home.path("outC"), .startNow = true});
+        QTRY_COMPARE(statusOf(engine, c), TransferStatus::completed);
+        QCOMPARE(idsInOrder(engine), QStringList{c});
+        QVERIFY(!QFileInfo::exists(home.path("outA")));
+    }
+
     void shutdownKeepsTheHeldJobsStatus()
     {
         TempHome home;

@@ -76,7 +76,7 @@ make_card() { # a camera card: 300 photos of 3-8 MiB, 6 clips of 200 MiB, 200 sm
 describe() { # files and bytes of a tree
     local files bytes
     files=$(find "$1" -type f | wc -l)
-    bytes=$(find "$1" -type f -printf '%s\n' | awk '{s += $1} END {printf "%d", s}')
+    bytes=$(find "$1" -type f -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}')
     echo "$files $bytes"
 }
 

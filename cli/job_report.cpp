@@ -1,6 +1,7 @@
 #include "job_report.h"
 
 #include "services/json_values.h"
+#include "services/transfer_state_file.h"
 
 #include <cmath>
 
@@ -64,28 +65,8 @@ QString summaryLine(const TransferJob &job, std::int64_t elapsedMs)
 
 QByteArray jsonLine(const TransferJob &job)
 {
-    nlohmann::ordered_json object;
-    object["id"] = job.id.toStdString();
-    object["source"] = job.source.toStdString();
-    object["destination"] = job.destination.toStdString();
-    object["duplicateAction"] = duplicateActionName(job.duplicateAction).toStdString();
-    object["sortMode"] = sortModeName(job.sortMode).toStdString();
-    object["includeExtensions"] = JsonValues::fromStringList(job.includeExtensions);
-    object["excludeFolders"] = JsonValues::fromStringList(job.excludeFolders);
-    object["verifyCopies"] = job.verifyCopies;
-    object["status"] = transferStatusName(job.status).toStdString();
-    object["phase"] = job.phase.toStdString();
-    object["errorMessage"] = job.errorMessage.isEmpty() ? nlohmann::ordered_json()
-                                                        : nlohmann::ordered_json(job.errorMessage.toStdString());
-    object["totalFiles"] = job.totalFiles;
-    object["copiedFiles"] = job.copiedFiles;
-    object["verifiedFiles"] = job.verifiedFiles;
-    object["totalBytes"] = job.totalBytes;
-    object["copiedBytes"] = job.copiedBytes;
-    object["progress"] = job.progress;
-    object["speedBytesPerSec"] = job.speedBytesPerSec;
-    object["etaSeconds"] = job.etaSeconds ? nlohmann::ordered_json(*job.etaSeconds) : nlohmann::ordered_json();
-    return JsonValues::compact(object);
+    // The same object the app keeps for each job in its state file.
+    return JsonValues::compact(TransferStateFile::jobToJson(job));
 }
 
 } // namespace JobReport

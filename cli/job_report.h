@@ -20,7 +20,8 @@ QString progressLine(const TransferJob &job);
 // The closing line of a run, given its wall time in milliseconds.
 QString summaryLine(const TransferJob &job, std::int64_t elapsedMs);
 
-// One compact JSON line (no newline) with the job's fields under their names.
+// One compact JSON line (no newline): the job's fields under their names, as
+// in the app's state file.
 QByteArray jsonLine(const TransferJob &job);
 
 } // namespace JobReport

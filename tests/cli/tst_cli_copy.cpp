@@ -86,6 +86,7 @@ private slots:
         QTest::addColumn<QString>("phase");
         QTest::addColumn<int>("verifiedFiles");
         QTest::newRow("unverified") << QStringList{} << "Completed" << 0;
+        QTest::newRow("verified") << QStringList{"--verify"} << "Completed (verified)" << 4;
     }
 
     void jsonPrintsTheJobLineByLineEndingWithTheFinalJob()

@@ -43,17 +43,24 @@ void PillLabel::setStyle(Style style)
 
 void PillLabel::setFontPixelSize(int pixels)
 {
-    QFont f = font();
-    f.setPixelSize(pixels);
-    f.setWeight(QFont::DemiBold);
-    setFont(f);
+    m_pixelSize = pixels;
     updateGeometry();
+    update();
+}
+
+QFont PillLabel::pillFont() const
+{
+    // Built here rather than set with setFont(): the application style sheet
+    // gives every widget one font size and would override it.
+    QFont f = font();
+    f.setPixelSize(m_pixelSize);
+    f.setWeight(QFont::DemiBold);
+    return f;
 }
 
 QSize PillLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+    return sizeFor(m_text, pillFont());
 }
 
 QSize PillLabel::minimumSizeHint() const
@@ -61,20 +68,26 @@ QSize PillLabel::minimumSizeHint() const
     return sizeHint();
 }
 
-void PillLabel::paintEvent(QPaintEvent *)
+QSize PillLabel::sizeFor(const QString &text, const QFont &font)
 {
-    QPainter painter(this);
+    const QFontMetrics metrics(font);
+    return {metrics.horizontalAdvance(text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+}
+
+void PillLabel::paint(QPainter &painter, const QRect &rect, const QString &text, Style style, const QColor &color)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = box.height() / 2;
     QColor fill;
     QColor outline;
     QColor ink;
-    if (m_style == Style::outlined) {
-        fill = m_color;
+    if (style == Style::outlined) {
+        fill = color;
         fill.setAlpha(28);
-        outline = m_color;
-        ink = m_color;
+        outline = color;
+        ink = color;
     } else {
         fill = Theme::surface;
         outline = Theme::border;
@@ -84,5 +97,13 @@ void PillLabel::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);
     painter.setPen(ink);
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+void PillLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(pillFont());
+    paint(painter, rect(), m_text, m_style, m_color);
 }

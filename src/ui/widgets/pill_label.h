@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 // A small fully rounded label: count pills, status chips, badges.
 // Outlined: text and border in the accent colour over a faint tint of it.
 // Filled: a faint white surface with a thin border and light text.
@@ -23,6 +25,11 @@ public:
     void setStyle(Style style);
     void setFontPixelSize(int pixels);
 
+    // The look of the widget, for places that paint a pill themselves (item
+    // delegates); `painter`'s font sets the text size.
+    static QSize sizeFor(const QString &text, const QFont &font);
+    static void paint(QPainter &painter, const QRect &rect, const QString &text, Style style, const QColor &color);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -30,7 +37,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont pillFont() const;
+
     QString m_text;
+    int m_pixelSize = 11;
     QColor m_color;
     Style m_style = Style::filled;
 };

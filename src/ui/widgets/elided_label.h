@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+// Text on at most `maxLines` lines, wrapped at word boundaries and cut with
+// "…" where it does not fit. Unlike QLabel it never widens its parent to fit
+// a long path.
+class ElidedLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    void setMaxLines(int lines);
+    void setColor(const QColor &color);
+    // Pixel size and weight in one call, as every use sets both.
+    void setFontStyle(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The lines as painted at `width`, the last one elided when cut.
+    QStringList layoutLines(int width) const;
+    // The widget's family at our own size and weight: the application style
+    // sheet sets one size on every widget, which would override setFont().
+    QFont paintFont() const;
+
+    QString m_text;
+    int m_maxLines = 1;
+    QColor m_color;
+    int m_pixelSize;
+    QFont::Weight m_weight = QFont::Normal;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QComboBox>
+
+// A drop-down drawn in the card's look: a faint rounded surface, the current
+// item's text and a chevron, with hover and focus states.
+class SurfaceComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit SurfaceComboBox(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    // Draws the current item inside `area`; the painter's font is set.
+    virtual void paintCurrentItem(QPainter &painter, const QRect &area);
+
+private:
+    bool m_hovered = false;
+};

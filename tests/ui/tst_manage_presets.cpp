@@ -66,19 +66,25 @@ class TestManagePresets : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    // A fresh data folder per test: the store writes presets.json.
+    std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<PresetStore> m_store;
 
 private slots:
     void init()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toUtf8());
         m_store = std::make_unique<PresetStore>();
         QTRY_VERIFY(!m_store->presets().isEmpty());
     }
 
-    void cleanup() { m_store.reset(); }
+    void cleanup()
+    {
+        m_store.reset();
+        m_home.reset();
+    }
 
     void rowsFollowStore()
     {
@@ -121,12 +127,12 @@ private slots:
     void clickingRowSelects()
     {
         ManagePresetsDialog dialog(*m_store);
+        dialog.show();
         QSignalSpy changes(m_store.get(), &PresetStore::changed);
         QTest::mouseClick(row(dialog, QStringLiteral("default")), Qt::LeftButton);
         QCOMPARE(m_store->selectedPresetId(), std::optional<QString>(QStringLiteral("default")));
         QCOMPARE(selectedRowId(dialog), QStringLiteral("default"));
-        QVERIFY(dialog.isVisibleTo(nullptr) || !dialog.isVisible()); // never closed by a selection
-        QCOMPARE(dialog.result(), 0);
+        QVERIFY(dialog.isVisible()); // a selection does not close the dialog
 
         // Selecting the selected row again is passed on to the store as well.
         QTest::mouseClick(row(dialog, QStringLiteral("default")), Qt::LeftButton);

@@ -39,7 +39,8 @@ class TestTransferCard : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    // A fresh data folder per test: the store writes presets.json.
+    std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<PresetStore> m_store;
     std::unique_ptr<TransferEngine> m_engine;
     std::unique_ptr<TransferCard> m_card;
@@ -103,8 +104,9 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toUtf8());
         m_store = std::make_unique<PresetStore>();
         QTRY_VERIFY(!m_store->presets().isEmpty());
         m_engine = std::make_unique<TransferEngine>();
@@ -126,6 +128,7 @@ private slots:
         m_card.reset();
         m_engine.reset();
         m_store.reset();
+        m_home.reset();
     }
 
     void startsEmpty()

@@ -1,33 +1,17 @@
 #include "ui/widgets/comma_lists.h"
 
-// TEMPORARY local normalisation until the shared one lands.
-namespace {
-QStringList normalize(const QStringList &pieces, bool addDot)
-{
-    QStringList result;
-    for (const QString &piece : pieces) {
-        QString item = piece.trimmed().toLower();
-        if (item.isEmpty())
-            continue;
-        if (addDot && !item.startsWith(QLatin1Char('.')))
-            item.prepend(QLatin1Char('.'));
-        if (!result.contains(item))
-            result.append(item);
-    }
-    return result;
-}
-} // namespace
+#include "services/transfer_paths.h"
 
 namespace CommaLists {
 
 QStringList parseExtensions(const QString &text)
 {
-    return normalize(text.split(QLatin1Char(',')), true);
+    return TransferPaths::normalizeExts(text.split(QLatin1Char(',')));
 }
 
 QStringList parseFolders(const QString &text)
 {
-    return normalize(text.split(QLatin1Char(',')), false);
+    return TransferPaths::normalizeFolders(text.split(QLatin1Char(',')));
 }
 
 } // namespace CommaLists

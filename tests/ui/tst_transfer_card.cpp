@@ -216,6 +216,22 @@ private slots:
         QVERIFY(!card().destinationPath());
     }
 
+    void selectorFollowsStore()
+    {
+        setUserPresets({preset("a"), preset("b")}, "b");
+        QCOMPARE(dropdown()->count(), 3);
+        QCOMPARE(dropdown()->itemText(0), QStringLiteral("Basic"));
+        QCOMPARE(dropdown()->itemText(2), QStringLiteral("B"));
+        QCOMPARE(dropdown()->currentPresetId(), QStringLiteral("b"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: B"));
+
+        // Deleting the selected preset: the store selects the first one.
+        m_store->deletePreset(QStringLiteral("b"));
+        QCOMPARE(dropdown()->count(), 2);
+        QCOMPARE(dropdown()->currentPresetId(), QStringLiteral("basic"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: Basic"));
+    }
+
     void pickingPresetWithoutSourceFillsNothing()
     {
         setUserPresets({preset("backup", "/Volumes/Backup")}, "default");

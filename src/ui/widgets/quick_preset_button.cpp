@@ -62,5 +62,5 @@ void QuickPresetButton::paintEvent(QPaintEvent *)
     painter.setFont(modeFont);
     painter.setPen(Theme::hintText);
     painter.drawText(QRect(textLeft, top + nameMetrics.height() + 1, textWidth, modeMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, modeText());
+                     Qt::AlignLeft | Qt::AlignVCenter, modeMetrics.elidedText(modeText(), Qt::ElideRight, textWidth));
 }

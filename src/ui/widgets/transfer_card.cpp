@@ -197,7 +197,6 @@ void TransferCard::setDefaults(DuplicateAction duplicateAction, SortMode sortMod
 
 void TransferCard::setSdStatusLine(const QString &line)
 {
-    m_sdStatusLine = line;
     m_statusLabel->setText(line.trimmed());
     m_statusLabel->setToolTip(line.trimmed());
     m_statusBox->setVisible(!line.trimmed().isEmpty());

@@ -66,7 +66,6 @@ private:
     TransferEngine &m_engine;
     DuplicateAction m_defaultDuplicateAction = DuplicateAction::rename;
     SortMode m_defaultSortMode = SortMode::none;
-    QString m_sdStatusLine;
     std::optional<QString> m_sourcePath;
     std::optional<QString> m_destinationPath;
 

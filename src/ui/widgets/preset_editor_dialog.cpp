@@ -68,7 +68,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     setObjectName(QStringLiteral("presetEditorDialog"));
     const bool creating = !preset.has_value();
     setWindowTitle(creating ? QStringLiteral("New preset") : QStringLiteral("Edit preset"));
-    resize(480, 640);
+    resize(480, 660);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::spaceXl, Theme::spaceL, Theme::spaceXl, Theme::spaceL);
@@ -120,7 +120,7 @@ QWidget *PresetEditorDialog::buildFields()
     auto *fields = new QWidget;
     auto *column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(Theme::spaceL);
+    column->setSpacing(Theme::spaceM);
 
     m_nameEdit = lineEdit(QStringLiteral("nameEdit"), m_original ? working.name : QString(), {}, fields);
     column->addWidget(fieldDeco(QStringLiteral("Preset name"), m_nameEdit, fields));
@@ -152,8 +152,6 @@ QWidget *PresetEditorDialog::buildFields()
     column->addWidget(fieldDeco(QStringLiteral("Exclude folders (comma-separated, optional)"), m_excludeEdit,
                                 fields));
 
-    auto *menus = new QHBoxLayout;
-    menus->setSpacing(Theme::spaceM);
     m_duplicateCombo = new SurfaceComboBox(fields);
     m_duplicateCombo->setObjectName(QStringLiteral("duplicateCombo"));
     for (DuplicateAction action : {DuplicateAction::skip, DuplicateAction::overwrite, DuplicateAction::rename})
@@ -170,9 +168,8 @@ QWidget *PresetEditorDialog::buildFields()
         menu->setSpacing(6);
         menu->addWidget(heading(title, fields));
         menu->addWidget(fieldDeco({}, combo, fields));
-        menus->addLayout(menu, 1);
+        column->addLayout(menu);
     }
-    column->addLayout(menus);
 
     auto *autoStartRow = new QHBoxLayout;
     auto *autoStartText = new QVBoxLayout;

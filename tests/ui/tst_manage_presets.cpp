@@ -218,6 +218,16 @@ private slots:
         QVERIFY(summary(row(dialog, QStringLiteral("default"))).startsWith(QStringLiteral("Base: Manual \u2022")));
     }
 
+    void rowsComeBeforeButtonsInTabOrder()
+    {
+        ManagePresetsDialog dialog(*m_store);
+        QTest::mouseClick(row(dialog, QStringLiteral("basic")), Qt::LeftButton); // rows made anew
+        QWidget *lastRowButton = row(dialog, QStringLiteral("default"))->findChild<QWidget *>(QStringLiteral("deleteButton"));
+        QWidget *close = dialog.findChild<QWidget *>(QStringLiteral("closeButton"));
+        QCOMPARE(lastRowButton->nextInFocusChain(), close);
+        QCOMPARE(close->nextInFocusChain(), dialog.findChild<QWidget *>(QStringLiteral("newPresetButton")));
+    }
+
     void closeButtonCloses()
     {
         ManagePresetsDialog dialog(*m_store);

@@ -27,6 +27,15 @@ TransferPreset preset(const QString &id, const QString &base = {}, const QString
     return result;
 }
 
+// The next widget that Tab reaches after `widget`.
+QWidget *nextTabStop(QWidget *widget)
+{
+    QWidget *next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
 QString today(const QString &format)
 {
     return QDate::currentDate().toString(format);
@@ -291,6 +300,15 @@ private slots:
         QCOMPARE(tiles[0]->modeText(), QStringLiteral("Queue"));
         QVERIFY(tiles[1]->showsSparkle());
         QCOMPARE(tiles[1]->modeText(), QStringLiteral("Start now"));
+    }
+
+    void quickTilesKeepTheirPlaceInTabOrder()
+    {
+        setUserPresets({preset("x")}, "basic"); // tiles made anew after construction
+        QWidget *manage = m_card->findChild<QWidget *>(QStringLiteral("manageButton"));
+        QCOMPARE(nextTabStop(manage), quickTile("basic"));
+        QCOMPARE(nextTabStop(quickTile("basic")), quickTile("x"));
+        QCOMPARE(nextTabStop(quickTile("x")), tile("sourceTile"));
     }
 
     void quickPresetWithBaseUsesOnePicker_data()

@@ -45,15 +45,15 @@ ManagePresetsDialog::ManagePresetsDialog(PresetStore &store, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setProperty("kind", QStringLiteral("text"));
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    auto *newButton = new QPushButton(QStringLiteral("New preset"), this);
-    newButton->setObjectName(QStringLiteral("newPresetButton"));
-    connect(newButton, &QPushButton::clicked, this, &ManagePresetsDialog::newPreset);
-    buttons->addWidget(closeButton);
-    buttons->addWidget(newButton);
+    m_closeButton = new QPushButton(QStringLiteral("Close"), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setProperty("kind", QStringLiteral("text"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_newButton = new QPushButton(QStringLiteral("New preset"), this);
+    m_newButton->setObjectName(QStringLiteral("newPresetButton"));
+    connect(m_newButton, &QPushButton::clicked, this, &ManagePresetsDialog::newPreset);
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_newButton);
     layout->addLayout(buttons);
 
     rebuild();
@@ -97,6 +97,17 @@ void ManagePresetsDialog::rebuild()
     }
     column->addStretch(1);
     m_scroll->setWidget(list);
+    // The new rows would join the end of the tab chain: keep them before
+    // the buttons at the bottom.
+    QWidget *last = nullptr;
+    for (QWidget *widget : list->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            last = widget;
+    }
+    if (last) {
+        QWidget::setTabOrder(last, m_closeButton);
+        QWidget::setTabOrder(m_closeButton, m_newButton);
+    }
 }
 
 std::optional<TransferPreset> ManagePresetsDialog::openPresetEditor(const std::optional<TransferPreset> &preset)

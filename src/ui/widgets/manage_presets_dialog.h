@@ -7,6 +7,7 @@
 #include <optional>
 
 class PresetStore;
+class QPushButton;
 class QScrollArea;
 
 // Lists every preset and lets the user select, create, edit and delete them.
@@ -39,4 +40,6 @@ private:
     PresetStore &m_store;
     EditorOpener m_editorOpener;
     QScrollArea *m_scroll;
+    QPushButton *m_closeButton;
+    QPushButton *m_newButton;
 };

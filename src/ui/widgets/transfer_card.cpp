@@ -181,10 +181,10 @@ QWidget *TransferCard::buildPresetRow(QWidget *parent)
     m_presetDropdown = new PresetDropdown(row);
     connect(m_presetDropdown, &PresetDropdown::presetPicked, this, &TransferCard::pickPreset);
     layout->addWidget(m_presetDropdown, 1);
-    auto *manage = new SmallChipButton(Icons::Shape::gear, QStringLiteral("Manage"), row);
-    manage->setObjectName(QStringLiteral("manageButton"));
-    connect(manage, &QAbstractButton::clicked, this, &TransferCard::openManagePresets);
-    layout->addWidget(manage);
+    m_manageButton = new SmallChipButton(Icons::Shape::gear, QStringLiteral("Manage"), row);
+    m_manageButton->setObjectName(QStringLiteral("manageButton"));
+    connect(m_manageButton, &QAbstractButton::clicked, this, &TransferCard::openManagePresets);
+    layout->addWidget(m_manageButton);
     return row;
 }
 
@@ -223,11 +223,17 @@ void TransferCard::refreshQuickPresets(const QList<TransferPreset> &presets)
         }
         delete item;
     }
+    // New tiles would join the end of the tab chain; keep them where they
+    // are seen, between "Manage" and the Source tile.
+    QWidget *previous = m_manageButton;
     for (const TransferPreset &preset : presets.mid(0, quickPresetCount)) {
         auto *tile = new QuickPresetButton(preset, m_quickRow);
         connect(tile, &QAbstractButton::clicked, this, [this, preset] { runQuickPreset(preset); });
         m_quickLayout->addWidget(tile, 1);
+        QWidget::setTabOrder(previous, tile);
+        previous = tile;
     }
+    QWidget::setTabOrder(previous, m_sourceTile);
     // Fewer than three tiles still take a third of the row each.
     for (qsizetype i = presets.size(); i < quickPresetCount && !presets.isEmpty(); ++i)
         m_quickLayout->addStretch(1);

@@ -16,6 +16,7 @@ class PresetStore;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class SmallChipButton;
 class TransferEngine;
 
 // The home screen's panel that sets up a transfer and hands it to the engine.
@@ -72,6 +73,7 @@ private:
     QWidget *m_statusBox = nullptr;
     ElidedLabel *m_statusLabel = nullptr;
     PresetDropdown *m_presetDropdown = nullptr;
+    SmallChipButton *m_manageButton = nullptr;
     QLabel *m_quickHeading = nullptr;
     QWidget *m_quickRow = nullptr;
     QHBoxLayout *m_quickLayout = nullptr;

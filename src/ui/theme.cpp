@@ -37,6 +37,18 @@ QPushButton[kind="text"]:hover { background: %12; }
 QPushButton[kind="outlined"] { background: transparent; color: %1; border: 1px solid %4; }
 QPushButton[kind="outlined"]:hover { background: %12; }
 QPushButton[kind="outlined"]:disabled { color: %10; border-color: %9; }
+QPushButton[kind="outlined"]:pressed, QPushButton[kind="text"]:pressed { background: %4; }
+QPushButton[kind="danger"] { background: transparent; color: %14; border: 1px solid %15; }
+QPushButton[kind="danger"]:hover { background: %16; }
+QPushButton[kind="danger"]:pressed { background: %15; }
+QPushButton[kind="dangerFilled"] { background: %14; color: black; }
+QPushButton[kind="dangerFilled"]:hover { background: %17; }
+QPushButton[kind="dangerFilled"]:pressed { background: %15; }
+QPushButton[size="small"] { padding: 4px 12px; border-radius: 10px; font-size: 12px; }
+QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+QToolButton:hover { background: %12; }
+QToolButton:pressed { background: %4; }
+QToolButton:focus { outline: none; border: 1px solid %11; }
 QLineEdit {
     background: transparent; border: none; border-bottom: 1px solid %4;
     padding: 6px 2px; selection-background-color: %5;
@@ -54,7 +66,11 @@ QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
 QScrollBar::handle:vertical { background: %4; border-radius: 4px; min-height: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
 QProgressBar { background: %13; border: none; border-radius: 3px; max-height: 6px; }
-QProgressBar::chunk { background: %5; border-radius: 3px; }
+QProgressBar::chunk {
+    border-radius: 3px;
+    background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %5, stop: 1 %11);
+}
+QProgressBar[status="paused"]::chunk { background: %18; }
 )")
         .arg(css(text))
         .arg(fontBody)
@@ -68,7 +84,12 @@ QProgressBar::chunk { background: %5; border-radius: 3px; }
         .arg(css(hintText))
         .arg(css(sky))
         .arg(css(surfaceHover))
-        .arg(css(surface));
+        .arg(css(surface))
+        .arg(css(red))
+        .arg(css(QColor(red.red(), red.green(), red.blue(), 110)))
+        .arg(css(QColor(red.red(), red.green(), red.blue(), 36)))
+        .arg(css(red.lighter(115)))
+        .arg(css(amber));
 }
 
 void apply(QApplication &application)

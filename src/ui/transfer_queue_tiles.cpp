@@ -1,6 +1,6 @@
 #include "ui/transfer_queue_tiles.h"
 
-#include "ui/elided_label.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/status_icon.h"
 #include "ui/theme.h"
 #include "ui/transfer_queue_backend.h"

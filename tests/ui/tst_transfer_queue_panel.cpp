@@ -1,6 +1,6 @@
 #include "services/transfer_engine.h"
 #include "ui/clear_history_dialog.h"
-#include "ui/elided_label.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/history_header.h"
 #include "ui/status_icon.h"
 #include "ui/theme.h"

@@ -69,7 +69,8 @@ private slots:
                                      60000);
             if (first.state() == QProcess::Running)
                 QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGINT), 0);
-            QVERIFY(first.waitForFinished(60000));
+            // waitForFinished() answers false for a process that has already ended.
+            QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
             out += first.readAllStandardOutput();
             clipSize = size;
             partial = QFileInfo(copy).size();

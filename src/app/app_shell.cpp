@@ -3,6 +3,8 @@
 #include "screens/home_screen.h"
 #include "services/preset_store.h"
 #include "services/transfer_engine.h"
+#include "ui/advanced_panel.h"
+#include "ui/onboarding_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     , m_engine(engine)
     , m_launchedAtStartup(launchedAtStartup)
     , m_home(new HomeScreen(presetStore, engine, this))
+    , m_advanced(new AdvancedPanel)
 {
     setObjectName(QStringLiteral("appShell"));
     setMinimumSize(480, 420);
@@ -26,6 +29,17 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     // The remembered preset's name follows renames and deletions.
     connect(&m_presetStore, &PresetStore::changed, this, &AppShell::redraw);
     connect(m_home, &HomeScreen::toggleAdvancedRequested, this, &AppShell::toggleAdvanced);
+
+    m_home->setSettingsContent(m_advanced);
+    connect(m_advanced, &AdvancedPanel::launchOnStartupChanged, this, &AppShell::setLaunchOnStartup);
+    connect(m_advanced, &AdvancedPanel::startMinimizedToTrayChanged, this, &AppShell::setStartMinimizedToTray);
+    connect(m_advanced, &AdvancedPanel::verifiedCopyChanged, this, &AppShell::setVerifiedCopy);
+    connect(m_advanced, &AdvancedPanel::rememberSdPresetChanged, this, &AppShell::setRememberSdPreset);
+    connect(m_advanced, &AdvancedPanel::sdAutoStartNextTimeChanged, this, &AppShell::setSdAutoStartNextTime);
+    connect(m_advanced, &AdvancedPanel::sdImportFullCardChanged, this, &AppShell::setSdImportFullCard);
+    connect(m_advanced, &AdvancedPanel::forgetSdAutomationRequested, this, &AppShell::forgetSdAutomation);
+    // The settings panel stays open beneath the tutorial.
+    connect(m_advanced, &AdvancedPanel::showWelcomeTutorialRequested, this, &AppShell::showOnboardingDialog);
     redraw();
 }
 
@@ -62,6 +76,7 @@ void AppShell::redraw()
     values.startMinimizedToTray = m_settings.startMinimizedToTray;
     values.rememberedPresetName = rememberedPresetName(m_presetStore.presets(), m_settings.sdPreferredPresetId);
     m_home->setValues(values);
+    m_advanced->setValues(values);
 }
 
 void AppShell::toggleAdvanced()
@@ -122,7 +137,78 @@ void AppShell::waitForPendingSaves()
 
 void AppShell::showOnboardingDialog()
 {
-    // Filled by the onboarding dialog.
+    if (m_onboarding)
+        return;
+    m_onboarding = new OnboardingDialog(this);
+    m_onboarding->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_onboarding, &OnboardingDialog::completed, this, &AppShell::finishOnboarding);
+    // Modal over the window without a nested event loop.
+    m_onboarding->open();
+}
+
+void AppShell::finishOnboarding()
+{
+    m_settings.hasSeenOnboarding = true;
+    redraw();
+    saveSettings();
+}
+
+void AppShell::setLaunchOnStartup(bool)
+{
+    // Starting at login is not offered on this platform: the switch stays off
+    // and nothing is saved.
+    redraw();
+}
+
+void AppShell::setStartMinimizedToTray(bool on)
+{
+    m_settings.startMinimizedToTray = on;
+    redraw();
+    saveSettings();
+}
+
+void AppShell::setVerifiedCopy(bool on)
+{
+    // Kept for this run only.
+    m_verifiedCopy = on;
+    redraw();
+}
+
+void AppShell::setRememberSdPreset(bool on)
+{
+    m_settings.rememberSdPreset = on;
+    if (!on) {
+        m_settings.sdPreferredPresetId.reset();
+        m_settings.sdAutoStartNextTime = false;
+    }
+    redraw();
+    saveSettings();
+}
+
+void AppShell::setSdAutoStartNextTime(bool on)
+{
+    m_settings.sdAutoStartNextTime = on;
+    if (on)
+        m_settings.rememberSdPreset = true;
+    redraw();
+    saveSettings();
+}
+
+void AppShell::setSdImportFullCard(bool on)
+{
+    m_settings.sdImportFullCard = on;
+    redraw();
+    saveSettings();
+}
+
+void AppShell::forgetSdAutomation()
+{
+    m_settings.rememberSdPreset = false;
+    m_settings.sdAutoStartNextTime = false;
+    m_settings.sdImportFullCard = false;
+    m_settings.sdPreferredPresetId.reset();
+    redraw();
+    saveSettings();
 }
 
 void AppShell::closeEvent(QCloseEvent *event)

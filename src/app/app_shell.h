@@ -1,13 +1,17 @@
 #pragma once
 
 #include "services/app_settings.h"
+#include "ui/onboarding_dialog.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class AdvancedPanel;
 class HomeScreen;
+
 class PresetStore;
 class TransferEngine;
 struct TransferPreset;
@@ -37,6 +41,9 @@ public:
     // True once the first-frame sequence has applied the settings file.
     bool settingsLoaded() const { return m_settingsLoaded; }
     HomeScreen *homeScreen() const { return m_home; }
+    AdvancedPanel *advancedPanel() const { return m_advanced; }
+    // The open onboarding dialog, if any.
+    OnboardingDialog *onboardingDialog() const { return m_onboarding; }
 
     // Blocks until every settings write started so far is on disk.
     void waitForPendingSaves();
@@ -59,6 +66,17 @@ private:
     void loadStartupSettings();
     void saveSettings();
     void showOnboardingDialog();
+    void finishOnboarding();
+
+    // Settings panel handlers: each applies its change, redraws and, for a
+    // stored setting, saves.
+    void setLaunchOnStartup(bool on);
+    void setStartMinimizedToTray(bool on);
+    void setVerifiedCopy(bool on);
+    void setRememberSdPreset(bool on);
+    void setSdAutoStartNextTime(bool on);
+    void setSdImportFullCard(bool on);
+    void forgetSdAutomation();
 
     PresetStore &m_presetStore;
     TransferEngine &m_engine;
@@ -73,4 +91,6 @@ private:
 
     AppSettingsFile m_settingsFile;
     HomeScreen *m_home;
+    AdvancedPanel *m_advanced;
+    QPointer<OnboardingDialog> m_onboarding;
 };

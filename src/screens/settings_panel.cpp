@@ -39,7 +39,7 @@ SettingsPanel::SettingsPanel(QWidget *parent)
     layout->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 0, 0);
+    header->setContentsMargins(0, 0, 0, 0);
     auto *title = new QLabel(QStringLiteral("Settings"));
     title->setObjectName(QStringLiteral("settingsTitle"));
     title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(Theme::fontTitle));
@@ -60,7 +60,8 @@ SettingsPanel::SettingsPanel(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
 
-    m_acrylic = new AcrylicBackground(column, 18, this);
+    // 340 wide: 16 each side around the 300-wide content and its scroll bar.
+    m_acrylic = new AcrylicBackground(column, 16, this);
     m_acrylic->setObjectName(QStringLiteral("settingsAcrylic"));
     // Darker than the card's glass: this panel lies over busy content.
     m_acrylic->setTint(QColor(0x0F, 0x12, 0x1A, 175));

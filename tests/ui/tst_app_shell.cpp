@@ -5,30 +5,13 @@
 #include "services/preset_store.h"
 #include "services/transfer_engine.h"
 
-#include <QDir>
-#include <QFile>
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
+#include "shell_test_support.h"
 
-TransferPreset preset(const QString &id, const QString &name)
-{
-    TransferPreset p;
-    p.id = id;
-    p.name = name;
-    return p;
-}
+using namespace ShellTestSupport;
 
-void writeSettingsFile(const QByteArray &text)
-{
-    QVERIFY(QDir().mkpath(AppPaths::appDataDir()));
-    QFile file(AppPaths::settingsFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-} // namespace
 
 class TestAppShell : public QObject
 {

@@ -170,7 +170,7 @@ OnboardingDialog::OnboardingDialog(QWidget *parent)
     layout->addWidget(m_body);
     layout->addSpacing(2);
     layout->addWidget(m_bullets);
-    layout->addSpacing(8);
+    layout->addStretch(1);
     layout->addWidget(m_markers);
     layout->addLayout(buttons);
 
@@ -182,6 +182,14 @@ OnboardingDialog::OnboardingDialog(QWidget *parent)
         else
             finish();
     });
+    // One height for every page, the tallest one's, so the buttons stay put
+    // while the user pages through.
+    int tallest = 0;
+    for (int i = 0; i < m_pages.size(); ++i) {
+        showPage(i);
+        tallest = std::max(tallest, layout->totalHeightForWidth(contentWidth));
+    }
+    setFixedHeight(tallest);
     showPage(0);
 }
 
@@ -230,7 +238,6 @@ void OnboardingDialog::showPage(int index)
     m_step->setText(stepText());
     m_back->setVisible(index > 0);
     m_next->setText(index + 1 < m_pages.size() ? QStringLiteral("Next") : QStringLiteral("Get started"));
-    adjustSize();
 }
 
 void OnboardingDialog::finish()

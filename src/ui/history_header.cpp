@@ -22,7 +22,7 @@ HistoryHeader::HistoryHeader(QWidget *parent)
     setObjectName(QStringLiteral("historyHeader"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // a ring for keyboard users, not after every click
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_title->setObjectName(QStringLiteral("historyTitle"));
     m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));

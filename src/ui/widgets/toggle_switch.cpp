@@ -11,7 +11,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // a ring for keyboard users, not after every click
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_knobAnimation->setDuration(140);
     connect(m_knobAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

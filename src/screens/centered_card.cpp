@@ -4,17 +4,24 @@
 #include "ui/acrylic_background.h"
 
 #include <QEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 
 namespace {
-constexpr int cardPadding = 22;
+// The card brings its own inner margins; the glass adds only a hair.
+constexpr int cardPadding = 4;
 }
 
 CenteredCard::CenteredCard(QWidget *card, QWidget *parent)
     : QWidget(parent)
+    , m_card(card)
     , m_acrylic(new AcrylicBackground(card, cardPadding, this))
 {
+    if (auto *scroll = card ? card->findChild<QScrollArea *>() : nullptr; scroll && scroll->widget()) {
+        m_cardContent = scroll->widget();
+        m_cardContent->installEventFilter(this);
+    }
     setObjectName(QStringLiteral("centeredCard"));
     m_acrylic->setObjectName(QStringLiteral("cardAcrylic"));
     m_acrylic->setCornerRadius(24);
@@ -25,11 +32,26 @@ void CenteredCard::setBackdropSource(const BackdropSource *source)
     m_acrylic->setBackdropSource(source);
 }
 
+int CenteredCard::wantedPanelHeight() const
+{
+    int content = m_card ? m_card->sizeHint().height() : 0;
+    if (m_cardContent)
+        content = std::max(content, m_cardContent->sizeHint().height());
+    return content + 2 * cardPadding;
+}
+
 QSize CenteredCard::sizeHint() const
 {
-    const QMargins shadow = AcrylicBackground::shadowMargins();
-    const QSize inner = m_acrylic->sizeHint().shrunkBy(shadow);
-    return QSize(HomeRules::cardMaxWidth, inner.height()).grownBy(shadow);
+    return QSize(HomeRules::cardMaxWidth, wantedPanelHeight()).grownBy(AcrylicBackground::shadowMargins());
+}
+
+bool CenteredCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cardContent && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeCard();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CenteredCard::event(QEvent *event)
@@ -52,8 +74,7 @@ void CenteredCard::placeCard()
     const QMargins shadow = AcrylicBackground::shadowMargins();
     const QRect area = rect().marginsRemoved(shadow);
     const int width = std::min(area.width(), HomeRules::cardMaxWidth);
-    const int wanted = m_acrylic->sizeHint().shrunkBy(shadow).height();
-    const int height = std::min(area.height(), wanted);
+    const int height = std::min(area.height(), wantedPanelHeight());
     const QRect panel(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
     m_acrylic->setGeometry(AcrylicBackground::outerRect(panel));
 }

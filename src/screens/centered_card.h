@@ -26,9 +26,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeCard();
+    // The visible panel's height that shows the whole card without scrolling.
+    int wantedPanelHeight() const;
 
+    QWidget *m_card;
+    // The card's own scrolling content, when it has one: its size hint is the
+    // card's full height, which the card's scroll area does not report.
+    QWidget *m_cardContent = nullptr;
     AcrylicBackground *m_acrylic;
 };

@@ -6,6 +6,7 @@
 #include "screens/settings_panel.h"
 #include "ui/transfer_queue.h"
 #include "ui/transfer_queue_rules.h"
+#include "services/transfer_engine.h"
 #include "ui/widgets/transfer_card.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +95,7 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     , m_compactScroll(new QScrollArea(m_content))
     , m_compactColumn(new CompactColumn)
     , m_settingsPanel(new SettingsPanel(this))
+    , m_settingsBackdropTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("homeScreen"));
     m_content->setObjectName(QStringLiteral("contentArea"));
@@ -115,6 +118,15 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     });
 
     m_settingsPanel->setBackdropSource(m_settingsBackdrop.get());
+    // While the panel is open, the content under its glass changes with the
+    // jobs; take a new picture at most twice a second.
+    m_settingsBackdropTimer->setSingleShot(true);
+    m_settingsBackdropTimer->setInterval(500);
+    connect(m_settingsBackdropTimer, &QTimer::timeout, this, &HomeScreen::refreshSettingsBackdrop);
+    connect(&engine, &TransferEngine::changed, this, [this] {
+        if (m_settingsPanel->isVisibleTo(this) && !m_settingsBackdropTimer->isActive())
+            m_settingsBackdropTimer->start();
+    });
     m_settingsPanel->hide();
     connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &HomeScreen::toggleAdvancedRequested);
     connect(m_card, &TransferCard::openAdvancedRequested, this, &HomeScreen::toggleAdvancedRequested);
@@ -166,8 +178,6 @@ void HomeScreen::resizeEvent(QResizeEvent *)
 {
     relayout();
     m_settingsPanel->setGeometry(AcrylicBackground::outerRect(HomeRules::settingsPanelRect(size())));
-    if (m_settingsPanel->isVisibleTo(this))
-        refreshSettingsBackdrop();
 }
 
 void HomeScreen::relayout()
@@ -183,6 +193,8 @@ void HomeScreen::relayout()
         placeWide(content);
     m_compact = compact;
     refreshBackdrop();
+    if (m_settingsPanel->isVisibleTo(this))
+        refreshSettingsBackdrop();
     update();
 }
 

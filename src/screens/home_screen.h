@@ -10,6 +10,7 @@
 class CenteredCard;
 class PresetStore;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class SettingsPanel;
 class TransferCard;
@@ -75,4 +76,5 @@ private:
     QScrollArea *m_compactScroll;  // the compact layout's column
     QWidget *m_compactColumn;
     SettingsPanel *m_settingsPanel;
+    QTimer *m_settingsBackdropTimer;
 };

@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 #include "screens/home_screen.h"
 #include "screens/settings_panel.h"
+#include "ui/widgets/transfer_card.h"
 #include "services/app_paths.h"
 #include "services/preset_store.h"
 #include "services/transfer_engine.h"
@@ -148,6 +149,12 @@ private slots:
 
         QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
         QVERIFY(!shell.showAdvanced());
+        QVERIFY(!panel->isVisible());
+
+        // The card's "Advanced" button toggles: it opens and closes the panel.
+        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
+        QVERIFY(panel->isVisible());
+        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
         QVERIFY(!panel->isVisible());
     }
 };

@@ -2,7 +2,8 @@
 
 #include "interrupt_watcher.h"
 #include "job_report.h"
-#include "preset_lookup.h"
+
+#include "services/destination_template.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,11 +60,12 @@ AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional
     if (arguments.destination) {
         request.destination = absolutePath(*arguments.destination);
     } else if (preset) {
-        const QString destination = PresetLookup::destinationFor(*preset, request.source);
-        if (destination.isEmpty())
+        // The destination the app's transfer card would fill in for this source.
+        const std::optional<QString> destination = DestinationTemplate::presetDestination(*preset, request.source);
+        if (!destination)
             *error = QStringLiteral("preset '%1' has no base destination: give a DESTINATION").arg(preset->name);
         else
-            request.destination = absolutePath(destination);
+            request.destination = absolutePath(*destination);
     }
     return request;
 }

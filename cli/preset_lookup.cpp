@@ -3,37 +3,7 @@
 #include "services/app_paths.h"
 #include "services/json_values.h"
 
-#include <QDateTime>
-
 namespace PresetLookup {
-
-namespace {
-
-QString lastSegment(const QString &path)
-{
-    QString slashed = path;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? path : parts.last();
-}
-
-// Same tokens and order as the card's subfolder templates; the name goes last
-// so a folder called "{DATE}" is inserted literally.
-QString renderTemplate(QString text, const QString &source)
-{
-    const QDate today = QDateTime::currentDateTime().date();
-    const QString year = QString::number(today.year());
-    const QString month = QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0'));
-    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'));
-    text.replace(QStringLiteral("{YYYY}"), year);
-    text.replace(QStringLiteral("{MM}"), month);
-    text.replace(QStringLiteral("{DD}"), day);
-    text.replace(QStringLiteral("{DATE}"), year + QLatin1Char('-') + month + QLatin1Char('-') + day);
-    text.replace(QStringLiteral("{SOURCE_NAME}"), lastSegment(source));
-    return text;
-}
-
-} // namespace
 
 std::optional<TransferPreset> find(const QList<TransferPreset> &presets, const QString &nameOrId)
 {
@@ -54,15 +24,6 @@ std::optional<TransferPreset> find(const QList<TransferPreset> &presets, const Q
         }
     }
     return found;
-}
-
-QString destinationFor(const TransferPreset &preset, const QString &source)
-{
-    const QString base = preset.baseDestinationPath.trimmed();
-    if (base.isEmpty())
-        return {};
-    const QString subfolder = renderTemplate(preset.destinationSubfolderTemplate.trimmed(), source).trimmed();
-    return subfolder.isEmpty() ? base : AppPaths::joinPath(base, subfolder);
 }
 
 QString listText(const QList<TransferPreset> &presets, const std::optional<QString> &selectedId)

@@ -16,10 +16,6 @@ namespace PresetLookup {
 // the only one whose name matches without case.
 std::optional<TransferPreset> find(const QList<TransferPreset> &presets, const QString &nameOrId);
 
-// The preset's base destination with its subfolder template rendered for
-// `source`, as the card fills it in; empty when the base destination is blank.
-QString destinationFor(const TransferPreset &preset, const QString &source);
-
 // "presets" output: one line per preset, the selected one marked with "*".
 QString listText(const QList<TransferPreset> &presets, const std::optional<QString> &selectedId);
 // "presets --json": one compact JSON object with the selection and the presets.

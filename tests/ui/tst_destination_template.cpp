@@ -1,4 +1,4 @@
-#include "ui/widgets/destination_template.h"
+#include "services/destination_template.h"
 
 #include <QtTest>
 

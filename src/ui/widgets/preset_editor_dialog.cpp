@@ -1,8 +1,8 @@
 #include "ui/widgets/preset_editor_dialog.h"
 
+#include "services/destination_template.h"
 #include "ui/theme.h"
 #include "ui/widgets/comma_lists.h"
-#include "ui/widgets/destination_template.h"
 #include "ui/widgets/folder_picker.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/styled_label.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/preset_summary.h"
 
-#include "ui/widgets/destination_template.h"
+#include "services/destination_template.h"
 
 namespace PresetSummary {
 namespace {

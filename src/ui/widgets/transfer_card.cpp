@@ -1,10 +1,9 @@
 #include "ui/widgets/transfer_card.h"
 
-#include "services/app_paths.h"
+#include "services/destination_template.h"
 #include "services/preset_store.h"
 #include "services/transfer_engine.h"
 #include "ui/theme.h"
-#include "ui/widgets/destination_template.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/folder_picker.h"
@@ -29,18 +28,6 @@
 namespace {
 
 constexpr int quickPresetCount = 3;
-
-// Where a preset puts the job for `source`: the trimmed base joined with the
-// rendered, trimmed template, or the base alone when that renders to nothing.
-// None when the preset has no base destination.
-std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source)
-{
-    const QString base = preset.baseDestinationPath.trimmed();
-    if (base.isEmpty())
-        return std::nullopt;
-    const QString subfolder = DestinationTemplate::renderTemplate(preset.destinationSubfolderTemplate, source).trimmed();
-    return subfolder.isEmpty() ? base : AppPaths::joinPath(base, subfolder);
-}
 
 QPushButton *actionButton(const QString &text, const QString &name, int weight, QWidget *parent)
 {
@@ -293,7 +280,7 @@ void TransferCard::applyPresetDestinationIfPossible()
     const std::optional<TransferPreset> selected = m_presetStore.selectedPreset();
     if (!selected || !m_sourcePath)
         return;
-    if (const std::optional<QString> destination = presetDestination(*selected, *m_sourcePath)) {
+    if (const std::optional<QString> destination = DestinationTemplate::presetDestination(*selected, *m_sourcePath)) {
         m_destinationPath = destination;
         refreshPaths();
     }
@@ -312,7 +299,7 @@ void TransferCard::runQuickPreset(const TransferPreset &preset)
     const std::optional<QString> source = FolderPicker::pick(this);
     if (!source)
         return;
-    std::optional<QString> destination = presetDestination(preset, *source);
+    std::optional<QString> destination = DestinationTemplate::presetDestination(preset, *source);
     if (!destination) {
         destination = FolderPicker::pick(this);
         if (!destination)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "models/sort_mode.h"
+#include "models/transfer_preset.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 // Pure text functions that turn preset data into destination paths and labels.
 namespace DestinationTemplate {
@@ -14,6 +17,11 @@ namespace DestinationTemplate {
 // trims nor touches separators.
 QString renderTemplate(const QString &pattern, const QString &sourcePath, const QDateTime &now);
 QString renderTemplate(const QString &pattern, const QString &sourcePath); // at the current local time
+
+// Where a preset puts a job for `source`: the trimmed base destination joined
+// with the rendered, trimmed template, or the base alone when that renders to
+// nothing. None when the preset has no base destination.
+std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source);
 
 // The last non-empty segment of `path` (either slash counts); `path` itself
 // when it has none, so "/" stays "/".

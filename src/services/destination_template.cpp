@@ -1,4 +1,6 @@
-#include "ui/widgets/destination_template.h"
+#include "services/destination_template.h"
+
+#include "services/app_paths.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -59,6 +61,15 @@ QString sortModeLabel(SortMode mode)
         return QStringLiteral("Mirror folders");
     }
     return QStringLiteral("None");
+}
+
+std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source)
+{
+    const QString base = preset.baseDestinationPath.trimmed();
+    if (base.isEmpty())
+        return std::nullopt;
+    const QString subfolder = renderTemplate(preset.destinationSubfolderTemplate, source).trimmed();
+    return subfolder.isEmpty() ? base : AppPaths::joinPath(base, subfolder);
 }
 
 } // namespace DestinationTemplate

@@ -31,6 +31,8 @@ TransferEngine::TransferEngine(Options options, QObject *parent)
 {
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &TransferEngine::saveState);
+    m_deliveryTimer.setSingleShot(true);
+    connect(&m_deliveryTimer, &QTimer::timeout, this, &TransferEngine::deliverAnnouncement);
     m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
     m_shared.afterChunk = m_options.afterChunk;
     m_shared.beforeVerify = m_options.beforeVerify;
@@ -298,6 +300,14 @@ void TransferEngine::announceFromRunner(SaveRequest request)
 
 void TransferEngine::deliverAnnouncement()
 {
+    // A run of many small files would otherwise wake the GUI thread for every
+    // file; announcements arriving within the gap fold into one.
+    constexpr qint64 minGapMs = 40;
+    if (m_sinceDelivery.isValid() && m_sinceDelivery.elapsed() < minGapMs) {
+        m_deliveryTimer.start(int(minGapMs - m_sinceDelivery.elapsed()));
+        return;
+    }
+    m_sinceDelivery.restart();
     SaveRequest request;
     {
         Lock lock(m_shared.mutex);

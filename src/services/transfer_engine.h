@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <cstdint>
 #include <functional>
@@ -102,6 +103,8 @@ private:
     int m_saveCount = 0;
     qint64 m_lastIdMs = 0;
     QTimer m_saveTimer;
+    QTimer m_deliveryTimer;
+    QElapsedTimer m_sinceDelivery;
     FileWriter m_writer;
     QString m_statePath;
     std::thread m_runner;

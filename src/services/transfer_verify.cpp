@@ -21,7 +21,10 @@ Result verifyFilePair(const QString &destination, const QString &source, const C
         if (sourceStat->size != destinationStat->size)
             return {false, sizesDiffer};
 
-        auto sourceDigest = std::async(std::launch::async, [&] { return FileHash::sha256Hex(source, abort); });
+        // A second thread pays off only when hashing outweighs starting it.
+        constexpr std::int64_t parallelFrom = 8 * 1024 * 1024;
+        auto sourceDigest = std::async(sourceStat->size >= parallelFrom ? std::launch::async : std::launch::deferred,
+                                       [&] { return FileHash::sha256Hex(source, abort); });
         std::optional<QString> destinationDigest;
         try {
             destinationDigest = FileHash::sha256Hex(destination, abort);

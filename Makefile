@@ -20,7 +20,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 configure:
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@test -f $(BUILD_DIR)/Makefile || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
 deps:
 	@./scripts/install-deps.sh $(PACKAGES)

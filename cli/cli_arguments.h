@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/duplicate_action.h"
-#include "models/sort_mode.h"
+#include "core/transfer/duplicate_action.h"
+#include "core/transfer/sort_mode.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "interrupt_watcher.h"
 #include "job_report.h"
 
-#include "services/destination_template.h"
+#include "core/presets/destination_template.h"
 
 #include <QCoreApplication>
 #include <QDir>

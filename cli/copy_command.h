@@ -2,8 +2,8 @@
 
 #include "cli_arguments.h"
 
-#include "models/transfer_preset.h"
-#include "services/transfer_engine.h"
+#include "core/presets/transfer_preset.h"
+#include "core/transfer/transfer_engine.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "job_report.h"
 
-#include "services/json_values.h"
-#include "services/transfer_state_file.h"
+#include "core/io/json_values.h"
+#include "core/transfer/transfer_state_file.h"
 
 #include <cmath>
 

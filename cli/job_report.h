@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/transfer_job.h"
+#include "core/transfer/transfer_job.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "copy_command.h"
 #include "preset_lookup.h"
 
-#include "services/preset_store.h"
+#include "core/presets/preset_store.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "preset_lookup.h"
 
-#include "services/app_paths.h"
-#include "services/json_values.h"
+#include "core/io/app_paths.h"
+#include "core/io/json_values.h"
 
 namespace PresetLookup {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/transfer_preset.h"
+#include "core/presets/transfer_preset.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "app/my_app.h"
-#include "app/startup_options.h"
-#include "services/app_settings.h"
-#include "ui/theme.h"
+#include "gui/shell/my_app.h"
+#include "gui/shell/startup_options.h"
+#include "core/settings/app_settings.h"
+#include "gui/style/theme.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // tovanel-cli's command line: usage errors, help and version, the presets
 // listing on a fresh data folder. Every run gets its own HOME.
 
-#include "cli/cli_test_support.h"
+#include "support/cli_test_support.h"
 
 #include <QDir>
 #include <QJsonArray>

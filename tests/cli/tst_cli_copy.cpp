@@ -3,7 +3,7 @@
 // the --json lines, that the options reach the job, and that no state file is
 // written.
 
-#include "cli/cli_test_support.h"
+#include "support/cli_test_support.h"
 
 #include <QDir>
 #include <QDirIterator>

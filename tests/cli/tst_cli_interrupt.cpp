@@ -2,7 +2,7 @@
 // code 130, the partly written file stays, and the same command run again
 // resumes it instead of starting over.
 
-#include "cli/cli_test_support.h"
+#include "support/cli_test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 // takes its rules, filters and destination from a preset, command-line
 // options winning over the preset's, and the presets file never written.
 
-#include "cli/cli_test_support.h"
+#include "support/cli_test_support.h"
 
 #include <QDate>
 #include <QDir>

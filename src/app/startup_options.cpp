@@ -1,8 +1,0 @@
-#include "app/startup_options.h"
-
-namespace StartupOptions {
-bool launchedAtStartup(const QStringList &arguments)
-{
-    return arguments.contains(QStringLiteral("--startup"), Qt::CaseSensitive);
-}
-}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/presets/transfer_preset.h"
+#include "core/io/file_writer.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <optional>
+
+namespace PresetsFile {
+struct Content;
+}
+
+// The application's single holder of presets and of the selected preset.
+// Loads "presets.json" on a background thread when created; every change is
+// made in memory, announced with changed(), then written in the background.
+// Once loaded, the list always holds the built-in Basic preset unchanged and
+// the selection names a listed preset.
+class PresetStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PresetStore(QObject *parent = nullptr); // starts loading at once
+    ~PresetStore() override;                         // waits for the read and pending writes
+
+    // What a load of "presets.json" gives (Basic ensured, the defaults seeded
+    // where a load seeds them), read without writing anything: for tools that
+    // must leave the app's files alone.
+    struct FileContent
+    {
+        QList<TransferPreset> presets;
+        std::optional<QString> selectedPresetId;
+    };
+    static FileContent readPresetsFile();
+
+    QList<TransferPreset> presets() const;
+    QList<TransferPreset> customPresets() const;
+    // The preset the selection names, else the first one; none while empty.
+    std::optional<TransferPreset> selectedPreset() const;
+    std::optional<QString> selectedPresetId() const;
+
+    // Requests that name no preset or break a protection are ignored silently.
+    void selectPreset(const std::optional<QString> &id);
+    void addPreset(const TransferPreset &preset);
+    void updatePreset(const TransferPreset &preset);
+    void deletePreset(const QString &id);
+
+    bool isLoaded() const { return m_loaded; }
+    // Blocks until every write asked for so far is on disk (or has failed).
+    void waitForPendingWrites();
+
+signals:
+    void changed();
+    void loaded(); // once, right after the load's changed()
+
+private:
+    // The list and selection a load leaves, from what the file gave and what
+    // the store held before the file was read.
+    static FileContent loadedState(const PresetsFile::Content &file, FileContent before);
+    void applyLoaded(const PresetsFile::Content &file);
+    qsizetype indexOf(const QString &id) const;
+    void notifyAndSave();
+
+    QList<TransferPreset> m_presets;
+    std::optional<QString> m_selectedPresetId;
+    bool m_loaded = false;
+    FileWriter m_writer;
+    QThreadPool m_reader; // declared last: destroyed (and waited for) first
+};

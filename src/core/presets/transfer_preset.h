@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/transfer/duplicate_action.h"
+#include "core/transfer/sort_mode.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+// One saved preset. A value: the store hands out copies, and an edit is a new
+// record with the same id that takes the old one's place.
+struct TransferPreset
+{
+    QString id;
+    QString name;
+    DuplicateAction duplicateAction = DuplicateAction::rename;
+    SortMode sortMode = SortMode::none;
+    QString baseDestinationPath;
+    QString destinationSubfolderTemplate;
+    QStringList includeExtensions;
+    QStringList excludeFolders;
+    bool autoStart = false;
+    bool isSystemPreset = false;
+    bool isEditable = true;
+    bool isDeletable = true;
+
+    // The preset's object in "presets.json", members in file order.
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const TransferPreset &) const = default;
+};

@@ -1,0 +1,82 @@
+#include "core/settings/app_settings.h"
+
+#include "core/io/app_paths.h"
+#include "core/io/json_values.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+std::optional<AppSettings> AppSettingsFile::decode(const QByteArray &text)
+{
+    const auto json = JsonValues::parse(text);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    AppSettings settings;
+    settings.rememberSdPreset = JsonValues::isTrue(*json, "rememberSdPreset");
+    settings.sdAutoStartNextTime = JsonValues::isTrue(*json, "sdAutoStartNextTime");
+    settings.sdImportFullCard = JsonValues::isTrue(*json, "sdImportFullCard");
+    settings.startMinimizedToTray = JsonValues::isTrue(*json, "startMinimizedToTray");
+    settings.hasSeenOnboarding = JsonValues::isTrue(*json, "hasSeenOnboarding");
+    const auto presetId = JsonValues::optionalText(*json, "sdPreferredPresetId");
+    if (presetId && !presetId->isEmpty())
+        settings.sdPreferredPresetId = presetId;
+    return settings;
+}
+
+QByteArray AppSettingsFile::encode(const AppSettings &settings)
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["rememberSdPreset"] = settings.rememberSdPreset;
+    json["sdAutoStartNextTime"] = settings.sdAutoStartNextTime;
+    json["sdImportFullCard"] = settings.sdImportFullCard;
+    // An empty id means none, as the reader takes it.
+    if (settings.sdPreferredPresetId && !settings.sdPreferredPresetId->isEmpty())
+        json["sdPreferredPresetId"] = settings.sdPreferredPresetId->toStdString();
+    else
+        json["sdPreferredPresetId"] = nullptr;
+    json["startMinimizedToTray"] = settings.startMinimizedToTray;
+    json["hasSeenOnboarding"] = settings.hasSeenOnboarding;
+    return JsonValues::compact(json);
+}
+
+std::optional<AppSettings> AppSettingsFile::read()
+{
+    if (!AppPaths::ensureAppDataDir())
+        return std::nullopt;
+    QFile file(AppPaths::settingsFilePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decode(file.readAll());
+}
+
+bool AppSettingsFile::readStartMinimizedSetting()
+{
+    const auto settings = read();
+    return settings && settings->startMinimizedToTray;
+}
+
+void AppSettingsFile::readLater(QObject *context, std::function<void(std::optional<AppSettings>)> done)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, done = std::move(done)] {
+        auto settings = read();
+        // `context` may be deleted on its own thread at any moment, so it is
+        // checked there, never here; the application object outlives it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, settings] {
+            if (guard)
+                done(settings);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void AppSettingsFile::save(const AppSettings &settings)
+{
+    m_writer.writeLater(AppPaths::settingsFilePath(), encode(settings));
+}
+
+void AppSettingsFile::waitForPendingWrites()
+{
+    m_writer.waitForPendingWrites();
+}

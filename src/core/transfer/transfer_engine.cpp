@@ -1,0 +1,373 @@
+#include "core/transfer/transfer_engine.h"
+
+#include "core/io/app_paths.h"
+#include "core/transfer/transfer_paths.h"
+#include "core/transfer/transfer_run.h"
+#include "core/transfer/transfer_state_file.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include <iostream>
+
+namespace {
+
+using Lock = std::unique_lock<std::mutex>;
+
+constexpr int ordinarySaveDelayMs = 350;
+constexpr int throttledSaveDelayMs = 600;
+
+} // namespace
+
+TransferEngine::TransferEngine(QObject *parent)
+    : TransferEngine(Options{}, parent)
+{
+}
+
+TransferEngine::TransferEngine(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+{
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &TransferEngine::saveState);
+    m_deliveryTimer.setSingleShot(true);
+    connect(&m_deliveryTimer, &QTimer::timeout, this, &TransferEngine::deliverAnnouncement);
+    m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
+    m_shared.afterChunk = m_options.afterChunk;
+    m_shared.beforeVerify = m_options.beforeVerify;
+    if (!m_options.persistState) {
+        m_loaded = true;
+        return;
+    }
+    // Read on a thread of its own so construction never waits on the disk;
+    // until the list arrives nothing is saved, so the file is never
+    // overwritten before it has been read.
+    m_statePath = AppPaths::stateFilePath();
+    m_loader = std::thread([this, path = m_statePath] {
+        const TransferStateFile::Loaded loaded = TransferStateFile::read(path);
+        QMetaObject::invokeMethod(
+            this, [this, loaded] { applyLoaded(loaded.jobs, loaded.usable); }, Qt::QueuedConnection);
+    });
+}
+
+void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
+{
+    if (m_shutDown)
+        return;
+    bool addedBeforeLoad = false;
+    {
+        Lock lock(m_shared.mutex);
+        // Jobs added before the file was read stay, behind the stored ones;
+        // a stored job that repeats one of their ids gives way.
+        QList<TransferJob> jobs;
+        for (const TransferJob &stored : loaded) {
+            if (m_shared.indexOf(stored.id) < 0)
+                jobs.append(stored);
+        }
+        addedBeforeLoad = !m_shared.jobs.isEmpty();
+        jobs.append(m_shared.jobs);
+        m_shared.jobs = jobs;
+    }
+    m_loaded = true;
+    emit changed();
+    // Jobs made before the file was read were not saved then; save them now.
+    if (addedBeforeLoad)
+        scheduleSave(false);
+    if (usable)
+        ensureRunner();
+}
+
+TransferEngine::~TransferEngine()
+{
+    shutdown();
+}
+
+QList<TransferJob> TransferEngine::jobs() const
+{
+    Lock lock(m_shared.mutex);
+    return m_shared.jobs;
+}
+
+bool TransferEngine::defaultVerifyCopies() const { return m_defaultVerifyCopies; }
+
+void TransferEngine::setDefaultVerifyCopies(bool verify) { m_defaultVerifyCopies = verify; }
+
+int TransferEngine::nextInLinePosition() const
+{
+    const auto &jobs = m_shared.jobs;
+    for (int i = 0; i < jobs.size(); ++i) {
+        if (jobs.at(i).status == TransferStatus::running)
+            return i + 1;
+    }
+    return 0;
+}
+
+QString TransferEngine::addJob(const AddJobRequest &request)
+{
+    TransferJob job;
+    job.source = request.source;
+    job.destination = request.destination;
+    job.duplicateAction = request.duplicateAction;
+    job.sortMode = request.sortMode;
+    job.includeExtensions = TransferPaths::normalizeExts(request.includeExtensions);
+    job.excludeFolders = TransferPaths::normalizeFolders(request.excludeFolders);
+    job.verifyCopies = m_defaultVerifyCopies;
+    bool anyRunning = false;
+    {
+        Lock lock(m_shared.mutex);
+        // Ids come from the clock; two jobs made within one millisecond (or a
+        // clock set back) take the next free number so ids stay unique.
+        qint64 ms = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastIdMs + 1);
+        while (m_shared.indexOf(QString::number(ms)) >= 0)
+            ++ms;
+        m_lastIdMs = ms;
+        job.id = QString::number(ms);
+        if (request.startNow)
+            m_shared.jobs.insert(nextInLinePosition(), job);
+        else
+            m_shared.jobs.append(job);
+        for (const TransferJob &existing : std::as_const(m_shared.jobs))
+            anyRunning = anyRunning || existing.status == TransferStatus::running;
+    }
+    notifyAndSave();
+    if (request.startNow || anyRunning)
+        ensureRunner();
+    return job.id;
+}
+
+void TransferEngine::startJob(const QString &id)
+{
+    {
+        Lock lock(m_shared.mutex);
+        const int index = m_shared.indexOf(id);
+        if (index < 0 || m_shared.jobs.at(index).isHistory())
+            return;
+        TransferJob job = m_shared.jobs.takeAt(index);
+        job.status = TransferStatus::queued;
+        job.phase = Phase::queued;
+        m_shared.jobs.insert(nextInLinePosition(), job);
+        m_shared.pausedIds.remove(id);
+        m_shared.cancelledIds.remove(id);
+    }
+    m_shared.requestsChanged.notify_all();
+    notifyAndSave();
+    ensureRunner();
+}
+
+void TransferEngine::pauseJob(const QString &id)
+{
+    bool changedJob = false;
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.pausedIds.insert(id);
+        const int index = m_shared.indexOf(id);
+        if (index >= 0 && m_shared.jobs.at(index).status == TransferStatus::running) {
+            TransferJob &job = m_shared.jobs[index];
+            job.status = TransferStatus::paused;
+            job.phase = Phase::paused;
+            changedJob = true;
+        }
+    }
+    if (changedJob)
+        notifyAndSave();
+}
+
+void TransferEngine::resumeJob(const QString &id)
+{
+    bool changedJob = false;
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.pausedIds.remove(id);
+        const int index = m_shared.indexOf(id);
+        if (index >= 0 && m_shared.jobs.at(index).status == TransferStatus::paused && !m_shared.runnerActive) {
+            TransferJob &job = m_shared.jobs[index];
+            job.status = TransferStatus::queued;
+            job.phase = Phase::queued;
+            changedJob = true;
+        }
+    }
+    m_shared.requestsChanged.notify_all();
+    if (changedJob)
+        notifyAndSave();
+    ensureRunner();
+}
+
+void TransferEngine::cancelJob(const QString &id)
+{
+    bool changedJob = false;
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.cancelledIds.insert(id);
+        const int index = m_shared.indexOf(id);
+        if (index >= 0) {
+            const TransferStatus status = m_shared.jobs.at(index).status;
+            if (status == TransferStatus::queued || status == TransferStatus::paused) {
+                TransferJob &job = m_shared.jobs[index];
+                job.status = TransferStatus::cancelled;
+                job.phase = Phase::cancelled;
+                job.errorMessage = QStringLiteral("Cancelled");
+                changedJob = true;
+            }
+        }
+    }
+    m_shared.requestsChanged.notify_all();
+    if (changedJob)
+        notifyAndSave();
+}
+
+void TransferEngine::clearHistory()
+{
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.jobs.removeIf([](const TransferJob &job) { return job.isHistory(); });
+        for (auto it = m_shared.countedSets.begin(); it != m_shared.countedSets.end();) {
+            if (m_shared.indexOf(it.key()) < 0)
+                it = m_shared.countedSets.erase(it);
+            else
+                ++it;
+        }
+    }
+    notifyAndSave();
+}
+
+void TransferEngine::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    {
+        Lock lock(m_shared.mutex);
+        m_shared.stopping = true;
+        m_shared.stopFlag = true;
+    }
+    m_shared.requestsChanged.notify_all();
+    if (m_runner.joinable())
+        m_runner.join();
+    if (m_loader.joinable())
+        m_loader.join();
+
+    // Whatever the runner announced last and a save still waiting for its
+    // timer are written now, before the application ends.
+    SaveRequest pending;
+    {
+        Lock lock(m_shared.mutex);
+        pending = m_pendingSave;
+        m_pendingSave = SaveRequest::none;
+    }
+    if (m_loaded && (pending != SaveRequest::none || m_saveTimer.isActive())) {
+        m_saveTimer.stop();
+        saveState();
+    }
+    m_writer.waitForPendingWrites();
+}
+
+void TransferEngine::notifyAndSave(bool throttleSave)
+{
+    emit changed();
+    scheduleSave(throttleSave);
+}
+
+void TransferEngine::scheduleSave(bool throttle)
+{
+    if (!m_loaded || m_shutDown)
+        return;
+    if (!throttle)
+        m_saveTimer.start(ordinarySaveDelayMs);
+    else if (!m_saveTimer.isActive())
+        m_saveTimer.start(throttledSaveDelayMs);
+}
+
+void TransferEngine::saveState()
+{
+    ++m_saveCount;
+    if (!m_options.persistState)
+        return;
+    const QByteArray content = TransferStateFile::serialize(jobs(), QDateTime::currentDateTime());
+    m_writer.writeLater(m_statePath, content);
+}
+
+void TransferEngine::announceFromRunner(SaveRequest request)
+{
+    // Called with m_shared.mutex held.
+    if (request > m_pendingSave)
+        m_pendingSave = request;
+    if (m_announcementPosted)
+        return;
+    m_announcementPosted = true;
+    QMetaObject::invokeMethod(this, &TransferEngine::deliverAnnouncement, Qt::QueuedConnection);
+}
+
+void TransferEngine::deliverAnnouncement()
+{
+    // A run of many small files would otherwise wake the GUI thread for every
+    // file; announcements arriving within the gap fold into one.
+    constexpr qint64 minGapMs = 40;
+    if (m_sinceDelivery.isValid() && m_sinceDelivery.elapsed() < minGapMs) {
+        m_deliveryTimer.start(int(minGapMs - m_sinceDelivery.elapsed()));
+        return;
+    }
+    m_sinceDelivery.restart();
+    SaveRequest request;
+    {
+        Lock lock(m_shared.mutex);
+        request = m_pendingSave;
+        m_pendingSave = SaveRequest::none;
+        m_announcementPosted = false;
+    }
+    emit changed();
+    if (request != SaveRequest::none)
+        scheduleSave(request == SaveRequest::throttled);
+}
+
+void TransferEngine::ensureRunner()
+{
+    if (m_shutDown)
+        return;
+    {
+        Lock lock(m_shared.mutex);
+        if (m_shared.runnerActive)
+            return;
+        m_shared.runnerActive = true;
+    }
+    if (!m_runner.joinable())
+        m_runner = std::thread([this] { runnerLoop(); });
+    m_shared.requestsChanged.notify_all();
+}
+
+void TransferEngine::runnerLoop()
+{
+    Lock lock(m_shared.mutex);
+    for (;;) {
+        m_shared.requestsChanged.wait(lock, [this] { return m_shared.runnerActive || m_shared.stopping; });
+        if (m_shared.stopping)
+            return;
+        for (;;) {
+            QString id;
+            for (const TransferJob &job : std::as_const(m_shared.jobs)) {
+                if (job.status == TransferStatus::queued) {
+                    id = job.id;
+                    break;
+                }
+            }
+            if (id.isEmpty())
+                break;
+            lock.unlock();
+            try {
+                TransferRun(m_shared, id).execute();
+            } catch (const RunStopped &) {
+                // Shutting down: the job keeps its status and resumes at the next start.
+                lock.lock();
+                return;
+            } catch (const std::exception &error) {
+                std::cerr << "TRANSFER ERROR: " << error.what() << "\n    in the runner, job " << id.toStdString()
+                          << std::endl;
+                lock.lock();
+                break;
+            }
+            lock.lock();
+        }
+        m_shared.runnerActive = false;
+        announceFromRunner(SaveRequest::ordinary);
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/transfer/transfer_job.h"
+#include "core/io/file_writer.h"
+#include "core/transfer/transfer_shared_state.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+// What addJob needs; written with designated initialisers at the call site:
+//   engine.addJob({.source = src, .destination = dst, .startNow = true});
+struct AddJobRequest
+{
+    QString source;
+    QString destination;
+    DuplicateAction duplicateAction = DuplicateAction::rename;
+    SortMode sortMode = SortMode::none;
+    bool startNow = false;
+    QStringList includeExtensions = {};
+    QStringList excludeFolders = {};
+};
+
+// Holds the application's transfer jobs, runs them one at a time on a worker
+// thread and keeps the list in "transfer_state.json". Lives on the GUI thread;
+// observers connect to changed() and read jobs() afresh. The GUI thread never
+// waits on file work: the runner thread does the files, the state file is
+// read on a loader thread and written by a background writer.
+class TransferEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Off: the state file is neither read nor written (the engine starts
+        // loaded with an empty list).
+        bool persistState = true;
+        // Test hook, called on the runner thread after each chunk is written,
+        // with the job's byte count; lets a test stop a run at a known byte.
+        std::function<void(std::int64_t copiedBytes)> afterChunk = {};
+        // Test hook, called on the runner thread as a file's verification starts.
+        std::function<void()> beforeVerify = {};
+    };
+
+    explicit TransferEngine(QObject *parent = nullptr);
+    explicit TransferEngine(Options options, QObject *parent = nullptr);
+    ~TransferEngine() override;
+
+    // A snapshot of the job list in queue order.
+    QList<TransferJob> jobs() const;
+
+    bool defaultVerifyCopies() const;
+    void setDefaultVerifyCopies(bool verify);
+
+    // Creates and queues a job; returns its id.
+    QString addJob(const AddJobRequest &request);
+    void startJob(const QString &id);
+    void pauseJob(const QString &id);
+    void resumeJob(const QString &id);
+    void cancelJob(const QString &id);
+    void clearHistory();
+
+    // Stops a run at its next check point without changing its job's status,
+    // joins the worker and writes a pending save. Called by the destructor.
+    void shutdown();
+
+    // True once the state file has been read (or found missing or unreadable);
+    // nothing is written before.
+    bool isLoaded() const { return m_loaded; }
+    // How many times the state has been saved; lets tests see the coalescing.
+    int saveCount() const { return m_saveCount; }
+
+signals:
+    void changed();
+
+private:
+    // Position behind the first running job, or the front (lock held).
+    int nextInLinePosition() const;
+    void notifyAndSave(bool throttleSave = false);
+    void scheduleSave(bool throttle);
+    void saveState();
+    void ensureRunner();
+    void runnerLoop();
+    // Runner-thread side of notification: at most one queued call pending.
+    void announceFromRunner(SaveRequest request);
+    void deliverAnnouncement();
+    // GUI thread, once the loader thread has read the state file.
+    void applyLoaded(const QList<TransferJob> &loaded, bool usable);
+
+    Options m_options;
+    TransferSharedState m_shared;
+    bool m_defaultVerifyCopies = false;
+    bool m_loaded = false;
+    bool m_shutDown = false;
+    int m_saveCount = 0;
+    qint64 m_lastIdMs = 0;
+    QTimer m_saveTimer;
+    QTimer m_deliveryTimer;
+    QElapsedTimer m_sinceDelivery;
+    FileWriter m_writer;
+    QString m_statePath;
+    std::thread m_runner;
+    std::thread m_loader;
+
+    // Guarded by m_shared.mutex.
+    bool m_announcementPosted = false;
+    SaveRequest m_pendingSave = SaveRequest::none;
+};

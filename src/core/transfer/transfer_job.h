@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/transfer/duplicate_action.h"
+#include "core/transfer/sort_mode.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// Coarse state of a job: queued, running and paused are active; the rest are
+// history and final.
+enum class TransferStatus { queued, running, paused, completed, failed, cancelled };
+
+QString transferStatusName(TransferStatus status);
+// The value whose name equals `name` exactly; `queued` when none does.
+TransferStatus transferStatusFromName(const QString &name);
+bool isActiveStatus(TransferStatus status);
+bool isHistoryStatus(TransferStatus status);
+
+namespace Phase {
+inline const QString queued = QStringLiteral("Queued");
+inline const QString scanning = QStringLiteral("Scanning");
+inline const QString copying = QStringLiteral("Copying");
+inline const QString verifying = QStringLiteral("Verifying");
+inline const QString paused = QStringLiteral("Paused");
+inline const QString completed = QStringLiteral("Completed");
+inline const QString completedVerified = QStringLiteral("Completed (verified)");
+inline const QString failed = QStringLiteral("Failed");
+inline const QString cancelled = QStringLiteral("Cancelled");
+}
+
+// One copy job. Field names are also the keys of the state file.
+struct TransferJob
+{
+    QString id;
+    QString source;
+    QString destination;
+    DuplicateAction duplicateAction = DuplicateAction::rename;
+    SortMode sortMode = SortMode::none;
+    QStringList includeExtensions;
+    QStringList excludeFolders;
+    bool verifyCopies = false;
+
+    std::int64_t totalFiles = 0;
+    std::int64_t copiedFiles = 0;
+    std::int64_t verifiedFiles = 0;
+    std::int64_t totalBytes = 0;
+    std::int64_t copiedBytes = 0;
+    double progress = 0.0;
+    double speedBytesPerSec = 0.0;
+    std::optional<std::int64_t> etaSeconds;
+    QString phase = Phase::queued;
+    TransferStatus status = TransferStatus::queued;
+    QString errorMessage; // empty when there is none
+
+    bool isActive() const { return isActiveStatus(status); }
+    bool isHistory() const { return isHistoryStatus(status); }
+};

@@ -1,0 +1,139 @@
+#include "core/transfer/transfer_state_file.h"
+
+#include "core/io/json_values.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace TransferStateFile {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallback)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        return fallback;
+    return it->is_number_unsigned() ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : it->get<std::int64_t>();
+}
+
+double numberOr(const Json &object, const char *key, double fallback)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+std::optional<TransferJob> jobFromJson(const Json &entry)
+{
+    if (!entry.is_object())
+        return std::nullopt;
+    TransferJob job;
+    job.id = JsonValues::optionalText(entry, "id").value_or(QString());
+    job.source = JsonValues::optionalText(entry, "source").value_or(QString());
+    job.destination = JsonValues::optionalText(entry, "destination").value_or(QString());
+    job.duplicateAction = duplicateActionFromName(JsonValues::optionalText(entry, "duplicateAction").value_or(QString()));
+    job.sortMode = sortModeFromName(JsonValues::optionalText(entry, "sortMode").value_or(QString()));
+    job.includeExtensions = entry.contains("includeExtensions") ? JsonValues::stringList(entry["includeExtensions"])
+                                                                : QStringList();
+    job.excludeFolders = entry.contains("excludeFolders") ? JsonValues::stringList(entry["excludeFolders"])
+                                                          : QStringList();
+    job.verifyCopies = JsonValues::isTrue(entry, "verifyCopies");
+
+    if (const auto it = entry.find("errorMessage"); it != entry.end() && it->is_string())
+        job.errorMessage = QString::fromStdString(it->get<std::string>());
+    job.totalFiles = integerOr(entry, "totalFiles", 0);
+    job.copiedFiles = integerOr(entry, "copiedFiles", 0);
+    job.verifiedFiles = integerOr(entry, "verifiedFiles", 0);
+    job.totalBytes = integerOr(entry, "totalBytes", 0);
+    job.copiedBytes = integerOr(entry, "copiedBytes", 0);
+    job.progress = numberOr(entry, "progress", 0.0);
+    job.speedBytesPerSec = numberOr(entry, "speedBytesPerSec", 0.0);
+    if (const auto it = entry.find("etaSeconds"); it != entry.end() && it->is_number_integer())
+        job.etaSeconds = integerOr(entry, "etaSeconds", 0);
+    job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
+    job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
+    if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
+        job.status = TransferStatus::queued;
+        job.phase = Phase::queued;
+    }
+    if (job.id.isEmpty() || job.source.isEmpty() || job.destination.isEmpty())
+        return std::nullopt;
+    return job;
+}
+
+} // namespace
+
+Json jobToJson(const TransferJob &job)
+{
+    Json object = Json::object();
+    object["id"] = utf8(job.id);
+    object["source"] = utf8(job.source);
+    object["destination"] = utf8(job.destination);
+    object["duplicateAction"] = utf8(duplicateActionName(job.duplicateAction));
+    object["sortMode"] = utf8(sortModeName(job.sortMode));
+    object["includeExtensions"] = JsonValues::fromStringList(job.includeExtensions);
+    object["excludeFolders"] = JsonValues::fromStringList(job.excludeFolders);
+    object["verifyCopies"] = job.verifyCopies;
+    object["status"] = utf8(transferStatusName(job.status));
+    object["phase"] = utf8(job.phase);
+    object["errorMessage"] = job.errorMessage.isEmpty() ? Json(nullptr) : Json(utf8(job.errorMessage));
+    object["totalFiles"] = job.totalFiles;
+    object["copiedFiles"] = job.copiedFiles;
+    object["verifiedFiles"] = job.verifiedFiles;
+    object["totalBytes"] = job.totalBytes;
+    object["copiedBytes"] = job.copiedBytes;
+    object["progress"] = job.progress;
+    object["speedBytesPerSec"] = job.speedBytesPerSec;
+    object["etaSeconds"] = job.etaSeconds ? Json(*job.etaSeconds) : Json(nullptr);
+    return object;
+}
+
+QByteArray serialize(const QList<TransferJob> &jobs, const QDateTime &savedAt)
+{
+    Json root = Json::object();
+    root["version"] = formatVersion;
+    root["savedAt"] = utf8(savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    Json list = Json::array();
+    for (const TransferJob &job : jobs)
+        list.push_back(jobToJson(job));
+    root["jobs"] = std::move(list);
+    return JsonValues::compact(root);
+}
+
+Loaded parse(const QByteArray &text)
+{
+    Loaded loaded;
+    const auto root = JsonValues::parse(text);
+    if (!root || !root->is_object())
+        return loaded;
+    const auto jobs = root->find("jobs");
+    if (jobs == root->end() || !jobs->is_array())
+        return loaded;
+    loaded.usable = true;
+    QSet<QString> ids;
+    for (const Json &entry : *jobs) {
+        auto job = jobFromJson(entry);
+        if (!job || ids.contains(job->id))
+            continue;
+        ids.insert(job->id);
+        loaded.jobs.append(*job);
+    }
+    return loaded;
+}
+
+Loaded read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parse(file.readAll());
+}
+
+} // namespace TransferStateFile

@@ -1,0 +1,235 @@
+#include "gui/presets/preset_editor_dialog.h"
+
+#include "core/presets/destination_template.h"
+#include "gui/style/theme.h"
+#include "core/presets/comma_lists.h"
+#include "gui/widgets/folder_picker.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/styled_label.h"
+#include "gui/widgets/surface_combo_box.h"
+#include "gui/widgets/toggle_switch.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent)
+{
+    QLabel *label = makeStyledLabel(text, Theme::fontSecondary + 1, QFont::Normal, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One input with its label above it (none when empty); the underline that
+// brightens with focus comes from the theme.
+QWidget *fieldDeco(const QString &label, QWidget *input, QWidget *parent, QWidget *trailing = nullptr)
+{
+    auto *field = new QWidget(parent);
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    if (!label.isEmpty())
+        column->addWidget(smallLabel(label, Theme::secondaryText, field));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Theme::spaceXs);
+    row->addWidget(input, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignBottom);
+    column->addLayout(row);
+    return field;
+}
+
+QLineEdit *lineEdit(const QString &name, const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(hint);
+    return edit;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    return makeStyledLabel(text, Theme::fontBody, QFont::DemiBold, Theme::text, parent);
+}
+
+} // namespace
+
+PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &preset, QWidget *parent)
+    : RoundedDialog(parent)
+    , m_original(preset)
+{
+    setObjectName(QStringLiteral("presetEditorDialog"));
+    const bool creating = !preset.has_value();
+    setWindowTitle(creating ? QStringLiteral("New preset") : QStringLiteral("Edit preset"));
+    resize(480, 660);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Theme::spaceXl, Theme::spaceL, Theme::spaceXl, Theme::spaceL);
+    layout->setSpacing(Theme::spaceM);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeTitle(windowTitle(), this), 1);
+    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
+    header->addWidget(closeButton);
+    layout->addLayout(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildFields());
+    layout->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setProperty("kind", QStringLiteral("text"));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *saveButton = new QPushButton(QStringLiteral("Save"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setDefault(true);
+    saveButton->setMinimumWidth(96);
+    connect(saveButton, &QPushButton::clicked, this, &PresetEditorDialog::save);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
+    layout->addLayout(buttons);
+
+    m_nameEdit->setFocus();
+
+    // Protected presets are shown but cannot be changed; Save stays available.
+    const bool editable = creating || preset->isEditable;
+    for (QWidget *input : std::initializer_list<QWidget *>{m_nameEdit, m_baseEdit, m_pickButton, m_templateEdit,
+                                                          m_includeEdit, m_excludeEdit, m_duplicateCombo,
+                                                          m_sortCombo, m_autoStartSwitch})
+        input->setEnabled(editable);
+}
+
+QWidget *PresetEditorDialog::buildFields()
+{
+    const TransferPreset working = m_original.value_or(TransferPreset{});
+    auto *fields = new QWidget;
+    auto *column = new QVBoxLayout(fields);
+    column->setContentsMargins(0, 0, 6, 0);
+    column->setSpacing(Theme::spaceM);
+
+    m_nameEdit = lineEdit(QStringLiteral("nameEdit"), m_original ? working.name : QString(), {}, fields);
+    column->addWidget(fieldDeco(QStringLiteral("Preset name"), m_nameEdit, fields));
+
+    m_baseEdit = lineEdit(QStringLiteral("baseEdit"), working.baseDestinationPath,
+                          QStringLiteral("Choose a folder"), fields);
+    m_pickButton = new QPushButton(QStringLiteral("Pick"), fields);
+    m_pickButton->setObjectName(QStringLiteral("pickBaseButton"));
+    m_pickButton->setProperty("kind", QStringLiteral("outlined"));
+    connect(m_pickButton, &QPushButton::clicked, this, &PresetEditorDialog::pickBase);
+    column->addWidget(fieldDeco(QStringLiteral("Base destination (optional)"), m_baseEdit, fields, m_pickButton));
+
+    m_templateEdit = lineEdit(QStringLiteral("templateEdit"), working.destinationSubfolderTemplate,
+                              QStringLiteral("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"), fields);
+    auto *templateField = fieldDeco(QStringLiteral("Subfolder template (optional)"), m_templateEdit, fields);
+    auto *tokens = smallLabel(QStringLiteral("Tokens: {YYYY} {MM} {DD} {DATE} {SOURCE_NAME}"), Theme::hintText,
+                              templateField);
+    tokens->setObjectName(QStringLiteral("tokensNote"));
+    templateField->layout()->addWidget(tokens);
+    column->addWidget(templateField);
+
+    m_includeEdit = lineEdit(QStringLiteral("includeEdit"), working.includeExtensions.join(QLatin1Char(',')),
+                             QStringLiteral(".cr3,.arw,.jpg,.mp4"), fields);
+    column->addWidget(fieldDeco(QStringLiteral("Include extensions (comma-separated, optional)"), m_includeEdit,
+                                fields));
+
+    m_excludeEdit = lineEdit(QStringLiteral("excludeEdit"), working.excludeFolders.join(QLatin1Char(',')),
+                             QStringLiteral("cache, thumbnails, proxies"), fields);
+    column->addWidget(fieldDeco(QStringLiteral("Exclude folders (comma-separated, optional)"), m_excludeEdit,
+                                fields));
+
+    m_duplicateCombo = new SurfaceComboBox(fields);
+    m_duplicateCombo->setObjectName(QStringLiteral("duplicateCombo"));
+    for (DuplicateAction action : {DuplicateAction::skip, DuplicateAction::overwrite, DuplicateAction::rename})
+        m_duplicateCombo->addItem(DestinationTemplate::prettyEnum(duplicateActionName(action)), int(action));
+    m_duplicateCombo->setCurrentIndex(m_duplicateCombo->findData(int(working.duplicateAction)));
+    m_sortCombo = new SurfaceComboBox(fields);
+    m_sortCombo->setObjectName(QStringLiteral("sortCombo"));
+    for (SortMode mode : {SortMode::none, SortMode::byDate, SortMode::byFolder, SortMode::mirror})
+        m_sortCombo->addItem(DestinationTemplate::sortModeLabel(mode), int(mode));
+    m_sortCombo->setCurrentIndex(m_sortCombo->findData(int(working.sortMode)));
+    for (auto [title, combo] : {std::pair{QStringLiteral("Duplicates"), m_duplicateCombo},
+                                std::pair{QStringLiteral("Sort"), m_sortCombo}}) {
+        auto *menu = new QVBoxLayout;
+        menu->setSpacing(6);
+        menu->addWidget(heading(title, fields));
+        menu->addWidget(fieldDeco({}, combo, fields));
+        column->addLayout(menu);
+    }
+
+    auto *autoStartRow = new QHBoxLayout;
+    auto *autoStartText = new QVBoxLayout;
+    autoStartText->setSpacing(2);
+    autoStartText->addWidget(heading(QStringLiteral("Auto-start"), fields));
+    autoStartText->addWidget(
+        smallLabel(QStringLiteral("Preset intention; you can still Add to Queue manually."), Theme::hintText, fields));
+    autoStartRow->addLayout(autoStartText, 1);
+    m_autoStartSwitch = new ToggleSwitch(fields);
+    m_autoStartSwitch->setObjectName(QStringLiteral("autoStartSwitch"));
+    m_autoStartSwitch->setAccessibleName(QStringLiteral("Auto-start"));
+    m_autoStartSwitch->setChecked(working.autoStart);
+    autoStartRow->addWidget(m_autoStartSwitch, 0, Qt::AlignVCenter);
+    column->addLayout(autoStartRow);
+
+    column->addStretch(1);
+    return fields;
+}
+
+std::optional<TransferPreset> PresetEditorDialog::edit(QWidget *parent, const std::optional<TransferPreset> &preset)
+{
+    PresetEditorDialog dialog(preset, parent);
+    dialog.exec();
+    return dialog.savedPreset();
+}
+
+void PresetEditorDialog::pickBase()
+{
+    if (const std::optional<QString> folder = FolderPicker::pick(this))
+        m_baseEdit->setText(*folder);
+}
+
+void PresetEditorDialog::save()
+{
+    m_saved = buildPreset();
+    accept();
+}
+
+TransferPreset PresetEditorDialog::buildPreset() const
+{
+    TransferPreset preset;
+    if (m_original) {
+        preset.id = m_original->id;
+        preset.isSystemPreset = m_original->isSystemPreset;
+        preset.isEditable = m_original->isEditable;
+        preset.isDeletable = m_original->isDeletable;
+    } else {
+        preset.id = QString::number(QDateTime::currentMSecsSinceEpoch());
+        preset.isSystemPreset = false;
+        preset.isEditable = true;
+        preset.isDeletable = true;
+    }
+    const QString name = m_nameEdit->text().trimmed();
+    preset.name = name.isEmpty() ? QStringLiteral("Preset") : name;
+    preset.duplicateAction = DuplicateAction(m_duplicateCombo->currentData().toInt());
+    preset.sortMode = SortMode(m_sortCombo->currentData().toInt());
+    preset.baseDestinationPath = m_baseEdit->text().trimmed();
+    preset.destinationSubfolderTemplate = m_templateEdit->text().trimmed();
+    preset.includeExtensions = CommaLists::parseExtensions(m_includeEdit->text());
+    preset.excludeFolders = CommaLists::parseFolders(m_excludeEdit->text());
+    preset.autoStart = m_autoStartSwitch->isChecked();
+    return preset;
+}

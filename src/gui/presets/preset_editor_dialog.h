@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/presets/transfer_preset.h"
+#include "gui/widgets/rounded_dialog.h"
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class ToggleSwitch;
+
+// Creates a preset (no preset given) or changes one. Touches no store: the
+// caller adds or updates with what Save gives back.
+class PresetEditorDialog : public RoundedDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PresetEditorDialog(const std::optional<TransferPreset> &preset, QWidget *parent = nullptr);
+
+    // Runs the editor modally; the saved preset, or nothing when cancelled.
+    static std::optional<TransferPreset> edit(QWidget *parent, const std::optional<TransferPreset> &preset);
+
+    // Set once Save was pressed.
+    std::optional<TransferPreset> savedPreset() const { return m_saved; }
+
+private:
+    QWidget *buildFields();
+    void pickBase();
+    void save();
+    TransferPreset buildPreset() const;
+
+    std::optional<TransferPreset> m_original;
+    std::optional<TransferPreset> m_saved;
+    QLineEdit *m_nameEdit;
+    QLineEdit *m_baseEdit;
+    QPushButton *m_pickButton;
+    QLineEdit *m_templateEdit;
+    QLineEdit *m_includeEdit;
+    QLineEdit *m_excludeEdit;
+    QComboBox *m_duplicateCombo;
+    QComboBox *m_sortCombo;
+    ToggleSwitch *m_autoStartSwitch;
+};

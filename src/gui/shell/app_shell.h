@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/settings/app_settings.h"
+#include "gui/onboarding/onboarding_dialog.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AdvancedPanel;
+class HomeScreen;
+
+class PresetStore;
+class TransferEngine;
+struct TransferPreset;
+
+// The window's only top-level screen. Owns the application-level settings,
+// loads them after the first frame and saves every change, keeps the
+// engine's verification default in step with "Verified copy", and hands its
+// values down to the home screen at every redraw.
+class AppShell : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AppShell(PresetStore &presetStore, TransferEngine &engine, bool launchedAtStartup, QWidget *parent = nullptr);
+    ~AppShell() override;
+
+    // The name of the first preset whose id is `id`; nullopt when there is
+    // none or no preset has it.
+    static std::optional<QString> rememberedPresetName(const QList<TransferPreset> &presets,
+                                                       const std::optional<QString> &id);
+
+    const AppSettings &settings() const { return m_settings; }
+    bool verifiedCopy() const { return m_verifiedCopy; }
+    bool launchOnStartup() const { return m_launchOnStartup; }
+    bool showAdvanced() const { return m_showAdvanced; }
+    bool launchedAtStartup() const { return m_launchedAtStartup; }
+    // True once the first-frame sequence has applied the settings file.
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    HomeScreen *homeScreen() const { return m_home; }
+    AdvancedPanel *advancedPanel() const { return m_advanced; }
+    // The open onboarding dialog, if any.
+    OnboardingDialog *onboardingDialog() const { return m_onboarding; }
+
+    // Blocks until every settings write started so far is on disk.
+    void waitForPendingSaves();
+
+public slots:
+    void toggleAdvanced();
+
+signals:
+    // The first-frame sequence has finished (the onboarding, if any, is open).
+    void firstFrameSequenceDone();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void redraw();
+    void runFirstFrameSequence();
+    void loadSettings(const std::optional<AppSettings> &stored);
+    void loadStartupSettings();
+    void saveSettings();
+    void showOnboardingDialog();
+    void finishOnboarding();
+
+    // Settings panel handlers: each applies its change, redraws and, for a
+    // stored setting, saves.
+    void setLaunchOnStartup(bool on);
+    void setStartMinimizedToTray(bool on);
+    void setVerifiedCopy(bool on);
+    void setRememberSdPreset(bool on);
+    void setSdAutoStartNextTime(bool on);
+    void setSdImportFullCard(bool on);
+    void forgetSdAutomation();
+
+    PresetStore &m_presetStore;
+    TransferEngine &m_engine;
+    bool m_launchedAtStartup = false;
+
+    AppSettings m_settings;
+    bool m_verifiedCopy = false;
+    bool m_launchOnStartup = false;
+    bool m_showAdvanced = false;
+    bool m_firstFrameScheduled = false;
+    bool m_settingsLoaded = false;
+
+    AppSettingsFile m_settingsFile;
+    HomeScreen *m_home;
+    AdvancedPanel *m_advanced;
+    QPointer<OnboardingDialog> m_onboarding;
+};

@@ -1,0 +1,54 @@
+#include "gui/widgets/rounded_dialog.h"
+
+#include "gui/style/theme.h"
+#include "gui/widgets/styled_label.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+RoundedDialog::RoundedDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QLabel *RoundedDialog::makeTitle(const QString &text, QWidget *parent)
+{
+    QLabel *title = makeStyledLabel(text, Theme::fontTitle + 2, QFont::Bold, Theme::text, parent);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    return title;
+}
+
+void RoundedDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Theme::border, 1));
+    painter.setBrush(Theme::dialogBackground);
+    painter.drawRoundedRect(panel, Theme::radiusDialog, Theme::radiusDialog);
+}
+
+void RoundedDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void RoundedDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void RoundedDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

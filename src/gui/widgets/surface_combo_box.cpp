@@ -1,0 +1,64 @@
+#include "gui/widgets/surface_combo_box.h"
+
+#include "gui/style/theme.h"
+#include "gui/style/icons.h"
+
+#include <QPainter>
+
+SurfaceComboBox::SurfaceComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(38);
+}
+
+void SurfaceComboBox::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QComboBox::enterEvent(event);
+}
+
+void SurfaceComboBox::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QComboBox::leaveEvent(event);
+}
+
+void SurfaceComboBox::paintCurrentItem(QPainter &painter, const QRect &area)
+{
+    painter.setPen(isEnabled() ? Theme::text : Theme::hintText);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, area.width()));
+}
+
+void SurfaceComboBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool hot = m_hovered && isEnabled();
+    const QColor outline = hasFocus() ? Theme::sky : (hot ? QColor(255, 255, 255, 56) : Theme::border);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(hot ? Theme::surfaceHover : Theme::surface);
+    const qreal radius = qMin<qreal>(Theme::radiusButton, height() / 2.0);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+
+    const int arrowSize = 16;
+    const QRectF arrow(width() - Theme::spaceS - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize);
+    painter.save();
+    painter.translate(arrow.center());
+    painter.rotate(90);
+    Icons::paint(painter, Icons::Shape::chevronRight,
+                 QRectF(-arrowSize / 2.0, -arrowSize / 2.0, arrowSize, arrowSize),
+                 isEnabled() ? Theme::secondaryText : Theme::hintText);
+    painter.restore();
+
+    if (currentIndex() < 0)
+        return;
+    QFont itemFont = font();
+    itemFont.setPixelSize(Theme::fontBody);
+    itemFont.setWeight(QFont::DemiBold);
+    painter.setFont(itemFont);
+    paintCurrentItem(painter, QRect(Theme::spaceM, 0, int(arrow.left()) - Theme::spaceXs - Theme::spaceM, height()));
+}

@@ -1,0 +1,50 @@
+#include "gui/widgets/tile_button.h"
+
+#include "gui/style/theme.h"
+
+#include <QPainter>
+
+TileButton::TileButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TileButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TileButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TileButton::paintSurface(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Theme::surface;
+    QColor outline = Theme::border;
+    if (isDown()) {
+        fill = QColor(255, 255, 255, 36);
+    } else if (m_hovered) {
+        fill = Theme::surfaceHover;
+        outline = QColor(255, 255, 255, 56);
+    }
+    if (hasFocus())
+        outline = Theme::sky;
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radiusTile, Theme::radiusTile);
+}
+
+void TileButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintSurface(painter);
+}

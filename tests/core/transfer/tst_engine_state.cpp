@@ -1,0 +1,349 @@
+#include "core/transfer/transfer_state_file.h"
+#include "support/transfer_test_support.h"
+
+#include <QElapsedTimer>
+
+using namespace TransferTest;
+
+namespace {
+
+constexpr qint64 MiB = 1 << 20;
+
+TransferJob sampleJob()
+{
+    TransferJob job;
+    job.id = "1700000000000";
+    job.source = "/Volumes/CARD é";
+    job.destination = "/Users/me/Footage";
+    job.duplicateAction = DuplicateAction::skip;
+    job.sortMode = SortMode::byDate;
+    job.includeExtensions = {".mp4", ".mov"};
+    job.excludeFolders = {"proxy"};
+    job.verifyCopies = true;
+    job.totalFiles = 3;
+    job.copiedFiles = 2;
+    job.verifiedFiles = 1;
+    job.totalBytes = 5'000'000'000;
+    job.copiedBytes = 2'500'000'000;
+    job.progress = 0.5;
+    job.speedBytesPerSec = 1048576.5;
+    job.etaSeconds = 42;
+    job.phase = Phase::completedVerified;
+    job.status = TransferStatus::completed;
+    job.errorMessage = "";
+    return job;
+}
+
+QByteArray stateWith(const QByteArray &jobsJson)
+{
+    return R"({"version":3,"savedAt":"2024-01-01T00:00:00.000","jobs":)" + jobsJson + "}";
+}
+
+} // namespace
+
+// The state file's format, its lenient reading, save coalescing and restarts.
+class TestEngineState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exactFormat()
+    {
+        const QByteArray text = TransferStateFile::serialize({sampleJob()}, QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1, 250)));
+        QCOMPARE(text,
+                 QByteArray(R"({"version":3,"savedAt":"2024-03-07T09:05:01.250","jobs":[{"id":"1700000000000",)"
+                            R"("source":"/Volumes/CARD é","destination":"/Users/me/Footage","duplicateAction":"skip",)"
+                            R"("sortMode":"byDate","includeExtensions":[".mp4",".mov"],"excludeFolders":["proxy"],)"
+                            R"j("verifyCopies":true,"status":"completed","phase":"Completed (verified)",)j"
+                            R"("errorMessage":null,"totalFiles":3,"copiedFiles":2,"verifiedFiles":1,)"
+                            R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
+                            R"("speedBytesPerSec":1048576.5,"etaSeconds":42}]})"));
+    }
+
+    void roundTrip()
+    {
+        TransferJob failed = sampleJob();
+        failed.id = "2";
+        failed.status = TransferStatus::failed;
+        failed.phase = Phase::failed;
+        failed.errorMessage = "Drive is full";
+        failed.etaSeconds.reset();
+        TransferJob running = sampleJob();
+        running.id = "3";
+        running.status = TransferStatus::running;
+        running.phase = Phase::copying;
+        TransferJob paused = running;
+        paused.id = "4";
+        paused.status = TransferStatus::paused;
+        const auto loaded = TransferStateFile::parse(
+            TransferStateFile::serialize({sampleJob(), failed, running, paused}, QDateTime::currentDateTime()));
+        QVERIFY(loaded.usable);
+        QCOMPARE(loaded.jobs.size(), 4);
+        // Equal fields give equal text; the active ones come back queued.
+        QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[0]), TransferStateFile::jobToJson(sampleJob()));
+        QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[1]), TransferStateFile::jobToJson(failed));
+        for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {
+            QCOMPARE(job.status, TransferStatus::queued);
+            QCOMPARE(job.phase, Phase::queued);
+            QCOMPARE(job.copiedBytes, running.copiedBytes);
+        }
+    }
+
+    void wholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("not JSON") << QByteArray("{jobs:") << false << 0;
+        QTest::newRow("array") << QByteArray("[]") << false << 0;
+        QTest::newRow("jobs not an array") << QByteArray(R"({"jobs":{}})") << false << 0;
+        QTest::newRow("odd entries") << stateWith(R"([1,"x",null,[],{"id":"1","source":"/s","destination":"/d"}])")
+                                     << true << 1;
+        QTest::newRow("missing fields dropped")
+            << stateWith(R"([{"id":"1","source":"/s"},{"id":"","source":"/s","destination":"/d"},)"
+                         R"({"id":null,"source":"/s","destination":"/d"}])")
+            << true << 0;
+        QTest::newRow("repeated id") << stateWith(R"([{"id":"1","source":"/s","destination":"/d"},)"
+                                                  R"({"id":"1","source":"/t","destination":"/e"}])")
+                                     << true << 1;
+    }
+
+    void wholeFile()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, usable);
+        QFETCH(int, jobs);
+        const auto loaded = TransferStateFile::parse(text);
+        QCOMPARE(loaded.usable, usable);
+        QCOMPARE(loaded.jobs.size(), jobs);
+    }
+
+    void lenientFields()
+    {
+        const auto loaded = TransferStateFile::parse(stateWith(
+            R"([{"id":7,"source":"/s","destination":"/d","duplicateAction":"copy","includeExtensions":".mp4",)"
+            R"("excludeFolders":["a",1],"verifyCopies":"true","status":"weird","totalFiles":1.5,"copiedFiles":"2",)"
+            R"("progress":"half","speedBytesPerSec":null,"etaSeconds":2.5,"errorMessage":5},)"
+            R"({"id":"8","source":"/s","destination":"/d","status":"completed","phase":"Completed",)"
+            R"("copiedBytes":10,"errorMessage":"x"}])"));
+        QVERIFY(loaded.usable);
+        QCOMPARE(loaded.jobs.size(), 2); // a bad value no longer stops the read
+        const TransferJob odd = loaded.jobs[0];
+        QCOMPARE(odd.id, QStringLiteral("7"));
+        QCOMPARE(odd.duplicateAction, DuplicateAction::rename);
+        QCOMPARE(odd.sortMode, SortMode::none);
+        QCOMPARE(odd.includeExtensions, QStringList());
+        QCOMPARE(odd.excludeFolders, QStringList({"a", "1"}));
+        QVERIFY(!odd.verifyCopies);
+        QCOMPARE(odd.status, TransferStatus::queued);
+        QCOMPARE(odd.phase, Phase::queued);
+        QCOMPARE(odd.totalFiles, 0);
+        QCOMPARE(odd.copiedFiles, 0);
+        QCOMPARE(odd.progress, 0.0);
+        QVERIFY(!odd.etaSeconds.has_value());
+        QVERIFY(odd.errorMessage.isEmpty());
+        QCOMPARE(loaded.jobs[1].status, TransferStatus::completed);
+        QCOMPARE(loaded.jobs[1].copiedBytes, 10);
+        QCOMPARE(loaded.jobs[1].errorMessage, QStringLiteral("x"));
+    }
+
+    void loadingStartsQueuedJobs()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.path("src/a.bin"), "a"));
+        const QString src = home.path("src");
+        QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
+            R"([{"id":"1","source":"%1","destination":"%2","status":"completed","phase":"Completed","totalFiles":1.5},)"
+            R"({"id":"2","source":"%1","destination":"%3","status":"running","copiedBytes":"x"}])")
+            .arg(src, home.path("out1"), home.path("out2")).toUtf8())));
+        TransferEngine engine;
+        QVERIFY(!engine.isLoaded()); // the constructor does not wait for the file
+        QTRY_VERIFY(engine.isLoaded());
+        QCOMPARE(idsInOrder(engine), QStringList({"1", "2"}));
+        QCOMPARE(statusOf(engine, "1"), TransferStatus::completed);
+        QTRY_COMPARE(statusOf(engine, "2"), TransferStatus::completed); // the runner started by itself
+        QCOMPARE(readFile(home.path("out2/a.bin")), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(home.path("out1")));
+    }
+
+    void nothingIsWrittenBeforeTheFileIsRead()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.stateFile(), stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"completed"}])")));
+        TransferEngine engine;
+        QSignalSpy spy(&engine, &TransferEngine::changed);
+        const QString early = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(spy.count(), 1); // announced at once
+        QCOMPARE(engine.saveCount(), 0);
+        QTRY_VERIFY(engine.isLoaded());
+        QCOMPARE(idsInOrder(engine), QStringList({"1", early})); // stored jobs first, the early one kept
+        // The early job is saved once the file has been read, beside the stored one.
+        QTRY_COMPARE(engine.saveCount(), 1);
+        engine.shutdown();
+        QCOMPARE(TransferStateFile::read(home.stateFile()).jobs.size(), 2);
+    }
+
+    void unusableFileIsReplacedAtFirstSave()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.stateFile(), "not json"));
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        QCOMPARE(readFile(home.stateFile()), QByteArray("not json")); // nothing written by loading
+        engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        engine.shutdown();
+        const auto loaded = TransferStateFile::read(home.stateFile());
+        QVERIFY(loaded.usable);
+        QCOMPARE(loaded.jobs.size(), 1);
+    }
+
+    void withoutPersistenceNothingIsReadOrWritten()
+    {
+        TempHome home;
+        QVERIFY(writeFile(home.stateFile(), stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"completed"}])")));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        QVERIFY(engine.isLoaded());
+        QVERIFY(engine.jobs().isEmpty());
+        engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        engine.shutdown();
+        QVERIFY(readFile(home.stateFile()).contains(R"("id":"1")"));
+        QVERIFY(!readFile(home.stateFile()).contains(home.path("src").toUtf8()));
+    }
+
+    void changesWithin350msGiveOneWrite()
+    {
+        TempHome home;
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        QCOMPARE(engine.saveCount(), 0);
+        const QString a = engine.addJob({.source = home.path("a"), .destination = home.path("out")});
+        const QString b = engine.addJob({.source = home.path("b"), .destination = home.path("out")});
+        QTRY_COMPARE(engine.saveCount(), 1);
+        QTRY_VERIFY(QFileInfo::exists(home.stateFile()));
+        const auto saved = TransferStateFile::read(home.stateFile());
+        QCOMPARE(saved.jobs.size(), 2);
+        QTest::qWait(450); // no second write follows
+        QCOMPARE(engine.saveCount(), 1);
+        Q_UNUSED(a);
+        Q_UNUSED(b);
+    }
+
+    void progressIsWrittenAtMostEvery600ms()
+    {
+        // A held run announces its paused state every 120 ms; saves of those
+        // announcements are throttled.
+        TempHome home;
+        QVERIFY(writeFile(home.path("src/a.bin"), "a"));
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        const QString held = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        engine.pauseJob(held);
+        engine.addJob({.source = home.path("src"), .destination = home.path("first"), .startNow = true});
+        QTRY_COMPARE(statusOf(engine, held), TransferStatus::paused);
+        QTest::qWait(400); // let the ordinary saves of the start settle
+        const int before = engine.saveCount();
+        QElapsedTimer window;
+        window.start();
+        QSignalSpy announcements(&engine, &TransferEngine::changed);
+        QTest::qWait(1'500);
+        const int writes = engine.saveCount() - before;
+        QVERIFY2(announcements.count() >= 5, "the held run keeps announcing");
+        QVERIFY2(writes >= 1 && writes <= window.elapsed() / 600 + 1, qPrintable(QString::number(writes)));
+    }
+
+    void shutdownWritesPendingSave()
+    {
+        TempHome home;
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        engine.shutdown(); // well before the 350 ms timer
+        const auto saved = TransferStateFile::read(home.stateFile());
+        QCOMPARE(saved.jobs.size(), 1);
+        QCOMPARE(saved.jobs[0].id, id);
+    }
+
+    void renameJobAfterRestartSkipsItsFinishedCopies_data()
+    {
+        QTest::addColumn<bool>("madeProgressBefore");
+        QTest::newRow("restored job with progress") << true;
+        QTest::newRow("job that never ran") << false;
+    }
+
+    void renameJobAfterRestartSkipsItsFinishedCopies()
+    {
+        QFETCH(bool, madeProgressBefore);
+        TempHome home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(3 * MiB, 1)));
+        QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(5000, 2)));
+        QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(3 * MiB, 1)));  // finished before the stop
+        QVERIFY(writeFile(home.path("out/b.bin"), patternBytes(5000, 3)));     // another file of that name
+        QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
+            R"([{"id":"9","source":"%1","destination":"%2","duplicateAction":"rename","status":"running",)"
+            R"("copiedFiles":%3,"copiedBytes":%4}])")
+            .arg(home.path("src"), home.path("out"))
+            .arg(madeProgressBefore ? 1 : 0)
+            .arg(madeProgressBefore ? 3 * MiB : 0).toUtf8())));
+        TransferEngine engine;
+        QTRY_COMPARE(statusOf(engine, "9"), TransferStatus::completed);
+        const TransferJob job = jobById(engine, "9");
+        QCOMPARE(job.copiedFiles, 2);
+        QCOMPARE(readFile(home.path("out/b (1).bin")), patternBytes(5000, 2)); // still kept beside
+        QCOMPARE(QFileInfo::exists(home.path("out/a (1).bin")), !madeProgressBefore);
+        if (madeProgressBefore)
+            QCOMPARE(job.copiedBytes, job.totalBytes);
+    }
+
+    void restartResumesInterruptedFile()
+    {
+        TempHome home;
+        const QByteArray content = patternBytes(6 * MiB + 123, 11);
+        QVERIFY(writeFile(home.path("src/big.bin"), content));
+        QVERIFY(writeFile(home.path("src/small.bin"), patternBytes(700, 12)));
+        QString id;
+        {
+            QSemaphore reached;
+            QSemaphore go;
+            bool stopped = false;
+            // Stops once inside the big file, whichever file comes first.
+            TransferEngine first(TransferEngine::Options{.afterChunk = [&](std::int64_t copied) {
+                if (copied < 2 * MiB || std::exchange(stopped, true))
+                    return;
+                reached.release();
+                go.acquire();
+            }});
+            first.setDefaultVerifyCopies(true);
+            QTRY_VERIFY(first.isLoaded());
+            id = first.addJob({.source = home.path("src"), .destination = home.path("out"),
+                               .duplicateAction = DuplicateAction::rename, .startNow = true});
+            QVERIFY(reached.tryAcquire(1, 10'000));
+            first.pauseJob(id);
+            go.release();
+            QTRY_COMPARE(jobById(first, id).phase, Phase::paused);
+            // The application closes in the middle of the big file.
+        }
+        const auto saved = TransferStateFile::read(home.stateFile());
+        QCOMPARE(saved.jobs.size(), 1);
+        QVERIFY(saved.jobs[0].copiedBytes > 0);
+
+        QList<qint64> seen;
+        TransferEngine second(TransferEngine::Options{.afterChunk = [&](std::int64_t bytes) { seen.append(bytes); }});
+        QTRY_COMPARE(statusOf(second, id), TransferStatus::completed);
+        const TransferJob job = jobById(second, id);
+        QCOMPARE(job.phase, Phase::completedVerified);
+        QCOMPARE(job.copiedFiles, 2);
+        QVERIFY(job.verifiedFiles >= 1); // the resumed file, verified over its whole length
+        QCOMPARE(readFile(home.path("out/big.bin")), content);
+        QCOMPARE(readFile(home.path("out/small.bin")), patternBytes(700, 12));
+        QVERIFY(!QFileInfo::exists(home.path("out/big (1).bin")));
+        QVERIFY(!QFileInfo::exists(home.path("out/small (1).bin")));
+        // The big file continued from its partial byte instead of from 0:
+        // its first chunk already brings the job past 2 MiB.
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.first() > 2 * MiB, qPrintable(QString::number(seen.first())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineState)
+#include "tst_engine_state.moc"

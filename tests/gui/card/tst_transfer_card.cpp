@@ -1,0 +1,467 @@
+#include "core/presets/preset_store.h"
+#include "core/transfer/transfer_engine.h"
+#include "gui/widgets/folder_picker.h"
+#include "gui/card/path_tile.h"
+#include "gui/widgets/pill_label.h"
+#include "gui/card/preset_dropdown.h"
+#include "gui/card/quick_preset_button.h"
+#include "gui/card/transfer_card.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+
+namespace {
+
+TransferPreset preset(const QString &id, const QString &base = {}, const QString &pattern = {})
+{
+    TransferPreset result;
+    result.id = id;
+    result.name = id.toUpper();
+    result.baseDestinationPath = base;
+    result.destinationSubfolderTemplate = pattern;
+    return result;
+}
+
+// The next widget that Tab reaches after `widget`.
+QWidget *nextTabStop(QWidget *widget)
+{
+    QWidget *next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QString today(const QString &format)
+{
+    return QDate::currentDate().toString(format);
+}
+
+} // namespace
+
+class TestTransferCard : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A fresh data folder per test: the store writes presets.json.
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<PresetStore> m_store;
+    std::unique_ptr<TransferEngine> m_engine;
+    std::unique_ptr<TransferCard> m_card;
+    // Answers for the folder picker, in order; an empty optional is a cancel.
+    QList<std::optional<QString>> m_answers;
+    int m_pickerCalls = 0;
+
+    TransferCard &card() { return *m_card; }
+    PathTile *tile(const char *name) { return m_card->findChild<PathTile *>(QString::fromLatin1(name)); }
+    QPushButton *button(const char *name) { return m_card->findChild<QPushButton *>(QString::fromLatin1(name)); }
+    PresetDropdown *dropdown() { return m_card->findChild<PresetDropdown *>(); }
+
+    void answer(std::initializer_list<std::optional<QString>> answers) { m_answers = answers; }
+
+    void chooseSource(const QString &path)
+    {
+        answer({path});
+        QTest::mouseClick(tile("sourceTile"), Qt::LeftButton);
+    }
+
+    void pickInDropdown(const QString &id)
+    {
+        const int index = dropdown()->findData(id);
+        QVERIFY(index >= 0);
+        dropdown()->setCurrentIndex(index);
+        emit dropdown()->activated(index);
+    }
+
+    QStringList badgeTexts()
+    {
+        QStringList texts;
+        for (PillLabel *badge : m_card->findChildren<PillLabel *>(QStringLiteral("summaryBadge")))
+            texts.append(badge->text());
+        return texts;
+    }
+
+    QList<QuickPresetButton *> quickTiles() { return m_card->findChildren<QuickPresetButton *>(); }
+
+    QuickPresetButton *quickTile(const QString &id)
+    {
+        // Tiles made after a store change get their geometry on the next
+        // layout pass; a click needs it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QuickPresetButton *tile : quickTiles()) {
+            if (tile->presetId() == id)
+                return tile;
+        }
+        qFatal("no quick preset tile %s", qPrintable(id));
+    }
+
+    // Replaces the store's user presets by `presets` (Basic stays first).
+    void setUserPresets(const QList<TransferPreset> &presets, const QString &selectedId)
+    {
+        for (const TransferPreset &existing : m_store->customPresets())
+            m_store->deletePreset(existing.id);
+        for (const TransferPreset &added : presets)
+            m_store->addPreset(added);
+        m_store->selectPreset(selectedId);
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toUtf8());
+        m_store = std::make_unique<PresetStore>();
+        QTRY_VERIFY(!m_store->presets().isEmpty());
+        m_engine = std::make_unique<TransferEngine>();
+        m_card = std::make_unique<TransferCard>(*m_store, *m_engine);
+        m_card->resize(480, 900);
+        m_card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_card.get()));
+        m_pickerCalls = 0;
+        m_answers.clear();
+        FolderPicker::setFunction([this](QWidget *) -> std::optional<QString> {
+            ++m_pickerCalls;
+            return m_answers.isEmpty() ? std::nullopt : m_answers.takeFirst();
+        });
+    }
+
+    void cleanup()
+    {
+        FolderPicker::setFunction({});
+        m_card.reset();
+        m_engine.reset();
+        m_store.reset();
+        m_home.reset();
+    }
+
+    void startsEmpty()
+    {
+        QVERIFY(!card().sourcePath());
+        QVERIFY(!card().destinationPath());
+        QCOMPARE(tile("sourceTile")->valueText(), QStringLiteral("Choose source folder"));
+        QCOMPARE(tile("destinationTile")->valueText(), QStringLiteral("Choose destination folder"));
+        QVERIFY(!button("startTransferButton")->isEnabled());
+        QVERIFY(!button("addToQueueButton")->isEnabled());
+        QCOMPARE(badgeTexts(), (QStringList{"Preset: Basic", "Duplicates: Rename", "Sort: None"}));
+    }
+
+    void presetDestination_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("year and name") << "/Volumes/Backup" << "{YYYY}/{SOURCE_NAME}" << "/Volumes/CARD/"
+                                       << "/Volumes/Backup/" + today("yyyy") + "/CARD";
+        QTest::newRow("no doubled slash") << "/Volumes/Backup/" << "{DATE}" << "/Volumes/CARD"
+                                          << "/Volumes/Backup/" + today("yyyy-MM-dd");
+        QTest::newRow("blank template") << "/Volumes/Backup" << "   " << "/Volumes/CARD" << "/Volumes/Backup";
+        QTest::newRow("trimmed base and result") << "  /Volumes/Backup " << " {MM} " << "/Volumes/CARD"
+                                                 << "/Volumes/Backup/" + today("MM");
+        QTest::newRow("backslashes joined as slashes") << "D:\\Media" << "Photos\\{SOURCE_NAME}" << "E:\\DCIM"
+                                                       << "D:/Media/Photos/DCIM";
+    }
+
+    void presetDestination()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, pattern);
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        setUserPresets({preset("backup", base, pattern)}, "backup");
+        QCOMPARE(tile("destinationTile")->valueText(), QStringLiteral("Preset destination (auto-filled)"));
+        chooseSource(source);
+        QCOMPARE(card().sourcePath(), std::optional<QString>(source));
+        QCOMPARE(card().destinationPath(), std::optional<QString>(expected));
+        QVERIFY(button("startTransferButton")->isEnabled());
+        QVERIFY(button("addToQueueButton")->isEnabled());
+    }
+
+    void handPickedDestinationReplacedOnlyByBase()
+    {
+        setUserPresets({preset("manual"), preset("backup", "/Volumes/Backup", "{SOURCE_NAME}")}, "manual");
+        chooseSource("/Volumes/A");
+        QVERIFY(!card().destinationPath());
+        answer({"/Users/me/Desk"});
+        QTest::mouseClick(tile("destinationTile"), Qt::LeftButton);
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Users/me/Desk"));
+
+        // Another source while the preset has no base keeps the hand-picked one.
+        chooseSource("/Volumes/B");
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Users/me/Desk"));
+
+        // Picking a preset with a base fills it in; switching back leaves it.
+        pickInDropdown("backup");
+        QCOMPARE(m_store->selectedPresetId(), std::optional<QString>("backup"));
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/B"));
+        pickInDropdown("manual");
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/B"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: MANUAL"));
+
+        // Picking the already selected preset applies it again.
+        pickInDropdown("backup");
+        answer({"/Users/me/Other"});
+        QTest::mouseClick(tile("destinationTile"), Qt::LeftButton);
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Users/me/Other"));
+        pickInDropdown("backup");
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/B"));
+    }
+
+    void cancelledPickersChangeNothing()
+    {
+        setUserPresets({preset("backup", "/Volumes/Backup")}, "backup");
+        answer({std::nullopt});
+        QTest::mouseClick(tile("sourceTile"), Qt::LeftButton);
+        answer({std::nullopt});
+        QTest::mouseClick(tile("destinationTile"), Qt::LeftButton);
+        QCOMPARE(m_pickerCalls, 2);
+        QVERIFY(!card().sourcePath());
+        QVERIFY(!card().destinationPath());
+    }
+
+    void selectorFollowsStore()
+    {
+        setUserPresets({preset("a"), preset("b")}, "b");
+        QCOMPARE(dropdown()->count(), 3);
+        QCOMPARE(dropdown()->itemText(0), QStringLiteral("Basic"));
+        QCOMPARE(dropdown()->itemText(2), QStringLiteral("B"));
+        QCOMPARE(dropdown()->currentPresetId(), QStringLiteral("b"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: B"));
+
+        // Deleting the selected preset: the store selects the first one.
+        m_store->deletePreset(QStringLiteral("b"));
+        QCOMPARE(dropdown()->count(), 2);
+        QCOMPARE(dropdown()->currentPresetId(), QStringLiteral("basic"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: Basic"));
+    }
+
+    void pickingPresetWithoutSourceFillsNothing()
+    {
+        setUserPresets({preset("backup", "/Volumes/Backup")}, "default");
+        pickInDropdown("backup");
+        QVERIFY(!card().destinationPath());
+        QCOMPARE(tile("destinationTile")->valueText(), QStringLiteral("Preset destination (auto-filled)"));
+    }
+
+    void badges_data()
+    {
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList head{"Preset: P", "Duplicates: Skip", "Sort: Mirror folders"};
+        QTest::newRow("no filters") << QStringList{} << QStringList{} << head;
+        QTest::newRow("three extensions, two folders")
+            << QStringList{".jpg", ".arw", ".heic"} << QStringList{"cache", "proxies"}
+            << head + QStringList{"Ext: .jpg, .arw, .heic", "Excl: cache, proxies"};
+        QTest::newRow("four extensions, three folders")
+            << QStringList{".jpg", ".arw", ".heic", ".dng"} << QStringList{"cache", "proxies", "tmp"}
+            << head + QStringList{"Ext: .jpg, .arw, .heic\u2026", "Excl: cache, proxies\u2026"};
+        QTest::newRow("folders only") << QStringList{} << QStringList{"Cache"} << head + QStringList{"Excl: Cache"};
+    }
+
+    void badges()
+    {
+        QFETCH(QStringList, extensions);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, expected);
+        TransferPreset p = preset("p");
+        p.duplicateAction = DuplicateAction::skip;
+        p.sortMode = SortMode::mirror;
+        p.includeExtensions = extensions;
+        p.excludeFolders = folders;
+        setUserPresets({p}, "p");
+        QCOMPARE(badgeTexts(), expected);
+    }
+
+    void defaultsDoNotOverrideSelectedPreset()
+    {
+        card().setDefaults(DuplicateAction::overwrite, SortMode::byDate);
+        QCOMPARE(badgeTexts(), (QStringList{"Preset: Basic", "Duplicates: Rename", "Sort: None"}));
+    }
+
+    void quickPresetTiles()
+    {
+        TransferPreset filtered = preset("filtered");
+        filtered.includeExtensions = {".mp4"};
+        filtered.autoStart = true;
+        setUserPresets({filtered, preset("c"), preset("d"), preset("e")}, "basic");
+        const QList<QuickPresetButton *> tiles = quickTiles();
+        QCOMPARE(tiles.size(), 3);
+        QCOMPARE(tiles[0]->presetId(), QStringLiteral("basic"));
+        QCOMPARE(tiles[1]->presetId(), QStringLiteral("filtered"));
+        QCOMPARE(tiles[2]->presetId(), QStringLiteral("c"));
+        QVERIFY(!tiles[0]->showsSparkle());
+        QCOMPARE(tiles[0]->modeText(), QStringLiteral("Queue"));
+        QVERIFY(tiles[1]->showsSparkle());
+        QCOMPARE(tiles[1]->modeText(), QStringLiteral("Start now"));
+    }
+
+    void quickTilesKeepTheirPlaceInTabOrder()
+    {
+        setUserPresets({preset("x")}, "basic"); // tiles made anew after construction
+        QWidget *manage = m_card->findChild<QWidget *>(QStringLiteral("manageButton"));
+        QCOMPARE(nextTabStop(manage), quickTile("basic"));
+        QCOMPARE(nextTabStop(quickTile("basic")), quickTile("x"));
+        QCOMPARE(nextTabStop(quickTile("x")), tile("sourceTile"));
+    }
+
+    void quickPresetWithBaseUsesOnePicker_data()
+    {
+        QTest::addColumn<bool>("autoStart");
+        QTest::newRow("queue") << false;
+        QTest::newRow("start now") << true;
+    }
+
+    void quickPresetWithBaseUsesOnePicker()
+    {
+        QFETCH(bool, autoStart);
+        TransferPreset quick = preset("quick", " /Volumes/Backup ", " {SOURCE_NAME} ");
+        quick.autoStart = autoStart;
+        quick.duplicateAction = DuplicateAction::overwrite;
+        quick.sortMode = SortMode::byFolder;
+        quick.includeExtensions = {".mov"};
+        quick.excludeFolders = {"proxies"};
+        setUserPresets({quick}, "basic");
+        // A job already waiting shows where the new one goes: first when it
+        // starts now, after the waiting one otherwise.
+        AddJobRequest earlier;
+        earlier.source = QStringLiteral("/Volumes/EARLIER");
+        earlier.destination = QStringLiteral("/tmp/earlier");
+        m_engine->addJob(earlier);
+        answer({"/Volumes/CARD"});
+        QTest::mouseClick(quickTile("quick"), Qt::LeftButton);
+
+        QCOMPARE(m_pickerCalls, 1);
+        QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/CARD"));
+        // The selection stays with the selected preset.
+        QCOMPARE(m_store->selectedPresetId(), std::optional<QString>("basic"));
+        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: Basic"));
+
+        const QList<TransferJob> jobs = m_engine->jobs();
+        QCOMPARE(jobs.size(), 2);
+        const TransferJob &job = jobs[autoStart ? 0 : 1];
+        QCOMPARE(job.source, QStringLiteral("/Volumes/CARD"));
+        QCOMPARE(job.destination, QStringLiteral("/Volumes/Backup/CARD"));
+        QCOMPARE(job.duplicateAction, DuplicateAction::overwrite);
+        QCOMPARE(job.sortMode, SortMode::byFolder);
+        QCOMPARE(job.includeExtensions, QStringList{".mov"});
+        QCOMPARE(job.excludeFolders, QStringList{"proxies"});
+    }
+
+    void quickPresetWithoutBaseUsesTwoPickers_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<int>("expectedCalls");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("both chosen") << QList<std::optional<QString>>{"/Volumes/CARD", "/Users/me/Footage"} << 2
+                                     << true;
+        QTest::newRow("source cancelled") << QList<std::optional<QString>>{std::nullopt} << 1 << false;
+        QTest::newRow("destination cancelled")
+            << QList<std::optional<QString>>{"/Volumes/CARD", std::nullopt} << 2 << false;
+    }
+
+    void quickPresetWithoutBaseUsesTwoPickers()
+    {
+        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(int, expectedCalls);
+        QFETCH(bool, added);
+        m_answers = answers;
+        QTest::mouseClick(quickTile("default"), Qt::LeftButton); // Custom: no base destination
+        QCOMPARE(m_pickerCalls, expectedCalls);
+        QCOMPARE(m_engine->jobs().size(), added ? 1 : 0);
+        if (added) {
+            QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
+            QCOMPARE(card().destinationPath(), std::optional<QString>("/Users/me/Footage"));
+            QCOMPARE(m_engine->jobs().first().destination, QStringLiteral("/Users/me/Footage"));
+        } else {
+            QVERIFY(!card().sourcePath());
+            QVERIFY(!card().destinationPath());
+        }
+    }
+
+    void buttonsHandJobsToEngine()
+    {
+        TransferPreset first = preset("first", "/Volumes/Backup");
+        first.duplicateAction = DuplicateAction::skip;
+        first.sortMode = SortMode::byDate;
+        first.includeExtensions = {".cr3", ".jpg"};
+        first.excludeFolders = {"cache"};
+        setUserPresets({first}, "first");
+        chooseSource("/Volumes/CARD");
+
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QList<TransferJob> jobs = m_engine->jobs();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].source, QStringLiteral("/Volumes/CARD"));
+        QCOMPARE(jobs[0].destination, QStringLiteral("/Volumes/Backup"));
+        QCOMPARE(jobs[0].duplicateAction, DuplicateAction::skip);
+        QCOMPARE(jobs[0].sortMode, SortMode::byDate);
+        QCOMPARE(jobs[0].includeExtensions, (QStringList{".cr3", ".jpg"}));
+        QCOMPARE(jobs[0].excludeFolders, QStringList{"cache"});
+        QCOMPARE(jobs[0].status, TransferStatus::queued);
+
+        // The preset is read at the press: an edit made since counts.
+        first.duplicateAction = DuplicateAction::overwrite;
+        first.includeExtensions.clear();
+        m_store->updatePreset(first);
+        QTest::mouseClick(button("startTransferButton"), Qt::LeftButton);
+        jobs = m_engine->jobs();
+        QCOMPARE(jobs.size(), 2);
+        // Started now: put ahead of the queued one.
+        const TransferJob &started = jobs[0];
+        QCOMPARE(jobs[1].duplicateAction, DuplicateAction::skip);
+        QCOMPARE(started.duplicateAction, DuplicateAction::overwrite);
+        QVERIFY(started.includeExtensions.isEmpty());
+        QCOMPARE(started.destination, QStringLiteral("/Volumes/Backup"));
+
+        // Nothing on the card changes after handing a job over.
+        QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup"));
+        QVERIFY(button("startTransferButton")->isEnabled());
+    }
+
+    void manageDialogClosingAppliesPreset()
+    {
+        setUserPresets({preset("backup", "/Volumes/Backup", "{SOURCE_NAME}")}, "basic");
+        chooseSource("/Volumes/CARD");
+        QVERIFY(!card().destinationPath());
+        bool sawDialog = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            sawDialog = dialog && dialog->objectName() == QStringLiteral("managePresetsDialog");
+            m_store->selectPreset(QStringLiteral("backup"));
+            if (dialog)
+                dialog->close();
+        });
+        QTest::mouseClick(m_card->findChild<QWidget *>(QStringLiteral("manageButton")), Qt::LeftButton);
+        QVERIFY(sawDialog);
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/CARD"));
+    }
+
+    void advancedButtonAsksHost()
+    {
+        QSignalSpy spy(m_card.get(), &TransferCard::openAdvancedRequested);
+        QTest::mouseClick(m_card->findChild<QAbstractButton *>(QStringLiteral("advancedButton")), Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void sdStatusLineShownOnlyWhenNotBlank()
+    {
+        QWidget *box = m_card->findChild<QWidget *>(QStringLiteral("sdStatusBox"));
+        QVERIFY(!box->isVisible());
+        card().setSdStatusLine(QStringLiteral("SD automation: Auto-start \u2022 Card A \u2022 Full card"));
+        QVERIFY(box->isVisible());
+        card().setSdStatusLine(QStringLiteral("   "));
+        QVERIFY(!box->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTransferCard)
+#include "tst_transfer_card.moc"

@@ -1,0 +1,163 @@
+#include "gui/shell/app_shell.h"
+#include "gui/home/home_screen.h"
+#include "gui/settings/settings_panel.h"
+#include "gui/card/transfer_card.h"
+#include "core/io/app_paths.h"
+#include "core/presets/preset_store.h"
+#include "core/transfer/transfer_engine.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+#include "support/shell_test_support.h"
+
+using namespace ShellTestSupport;
+
+
+class TestAppShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toUtf8());
+    }
+
+    void rememberedPresetName_data()
+    {
+        QTest::addColumn<QString>("id"); // empty: none
+        QTest::addColumn<QString>("name"); // empty: none
+        QTest::newRow("none remembered") << QString() << QString();
+        QTest::newRow("found") << QStringLiteral("b") << QStringLiteral("Card B");
+        QTest::newRow("first of two with that id") << QStringLiteral("a") << QStringLiteral("Card A");
+        QTest::newRow("no preset has it") << QStringLiteral("gone") << QString();
+    }
+
+    void rememberedPresetName()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        const QList<TransferPreset> presets{preset("a", "Card A"), preset("b", "Card B"), preset("a", "Second A")};
+        const auto result = AppShell::rememberedPresetName(presets, id.isEmpty() ? std::nullopt : std::optional(id));
+        QCOMPARE(result.has_value(), !name.isEmpty());
+        if (result)
+            QCOMPARE(*result, name);
+    }
+
+    void loadsSettingsAfterFirstFrame()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdAutoStartNextTime":false,"sdImportFullCard":true,)"
+                          R"("sdPreferredPresetId":"sd-1","startMinimizedToTray":true,"hasSeenOnboarding":true})");
+        PresetStore store;
+        store.addPreset(preset("sd-1", "Card A"));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        AppShell shell(store, engine, false);
+        // Nothing is read before the window has drawn.
+        QTest::qWait(0);
+        QVERIFY(!shell.settingsLoaded());
+        QVERIFY(!shell.homeScreen()->values().rememberSdPreset);
+
+        shell.show();
+        QTRY_VERIFY(shell.settingsLoaded());
+        const ShellValues values = shell.homeScreen()->values();
+        QVERIFY(values.rememberSdPreset);
+        QVERIFY(!values.sdAutoStartNextTime);
+        QVERIFY(values.sdImportFullCard);
+        QVERIFY(values.startMinimizedToTray);
+        QVERIFY(!values.launchOnStartup);
+        QVERIFY(!values.verifiedCopy);
+        QVERIFY(!values.showAdvanced);
+        QCOMPARE(values.rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
+        QCOMPARE(values.defaultDuplicateAction, DuplicateAction::rename);
+        QCOMPARE(values.defaultSortMode, SortMode::none);
+        QVERIFY(shell.settings().hasSeenOnboarding);
+    }
+
+    void missingOrDamagedFileKeepsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("array") << QByteArray("[true]");
+        QTest::newRow("not JSON") << QByteArray("{nope");
+    }
+
+    void missingOrDamagedFileKeepsDefaults()
+    {
+        QFETCH(QByteArray, content);
+        if (!content.isEmpty())
+            writeSettingsFile(content);
+        PresetStore store;
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        AppShell shell(store, engine, true);
+        shell.show();
+        QTRY_VERIFY(shell.settingsLoaded());
+        QCOMPARE(shell.settings(), AppSettings{});
+    }
+
+    void rememberedNameFollowsTheStore()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdPreferredPresetId":"sd-1","hasSeenOnboarding":true})");
+        PresetStore store;
+        store.addPreset(preset("sd-1", "Card A"));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        AppShell shell(store, engine, false);
+        shell.show();
+        QTRY_VERIFY(shell.settingsLoaded());
+        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
+
+        store.updatePreset(preset("sd-1", "Card B"));
+        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::optional<QString>(QStringLiteral("Card B")));
+        store.deletePreset(QStringLiteral("sd-1"));
+        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::nullopt);
+        // The id itself stays: only the name is gone.
+        QCOMPARE(shell.settings().sdPreferredPresetId, std::optional<QString>(QStringLiteral("sd-1")));
+    }
+
+    void engineDefaultFollowsVerifiedCopyAtEveryRedraw()
+    {
+        PresetStore store;
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        AppShell shell(store, engine, true);
+        QVERIFY(!engine.defaultVerifyCopies());
+        // Something else set the engine's default; the shell's next redraw
+        // puts its own (off) value back.
+        engine.setDefaultVerifyCopies(true);
+        store.addPreset(preset("x", "X"));
+        QVERIFY(!engine.defaultVerifyCopies());
+    }
+
+    void settingsPanelTogglesAndCloses()
+    {
+        PresetStore store;
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        AppShell shell(store, engine, true);
+        shell.resize(1200, 800);
+        shell.show();
+        SettingsPanel *panel = shell.homeScreen()->settingsPanel();
+        QVERIFY(!shell.showAdvanced());
+        QVERIFY(!panel->isVisible());
+
+        shell.toggleAdvanced();
+        QVERIFY(shell.showAdvanced());
+        QVERIFY(panel->isVisible());
+
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+        QVERIFY(!shell.showAdvanced());
+        QVERIFY(!panel->isVisible());
+
+        // The card's "Advanced" button toggles: it opens and closes the panel.
+        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
+        QVERIFY(panel->isVisible());
+        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
+        QVERIFY(!panel->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"

@@ -1,0 +1,97 @@
+#pragma once
+
+// Small fixture pieces shared by the engine tests: a temporary HOME, files of
+// known content and lookups of jobs by id.
+
+#include "core/transfer/transfer_engine.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace TransferTest {
+
+// Points HOME into a fresh temporary folder for the lifetime of the object.
+class TempHome
+{
+public:
+    TempHome()
+        : m_savedHome(qgetenv("HOME"))
+    {
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+    }
+    ~TempHome() { qputenv("HOME", m_savedHome); }
+
+    QString path(const QString &relative = {}) const
+    {
+        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+    }
+    QString stateFile() const { return path("Library/Application Support/Tovanel/transfer_state.json"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedHome;
+};
+
+// Bytes that differ from chunk to chunk, so a misplaced chunk is noticed.
+inline QByteArray patternBytes(qint64 size, int seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2654435761u * static_cast<quint32>(seed) + 1;
+    for (qint64 i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline TransferJob jobById(const TransferEngine &engine, const QString &id)
+{
+    for (const TransferJob &job : engine.jobs()) {
+        if (job.id == id)
+            return job;
+    }
+    return {};
+}
+
+inline QStringList idsInOrder(const TransferEngine &engine)
+{
+    QStringList ids;
+    for (const TransferJob &job : engine.jobs())
+        ids.append(job.id);
+    return ids;
+}
+
+// Starts the job at once and waits until it is completed, failed or cancelled.
+inline TransferJob runToEnd(TransferEngine &engine, AddJobRequest request)
+{
+    request.startNow = true;
+    const QString id = engine.addJob(request);
+    if (!QTest::qWaitFor([&] { return jobById(engine, id).isHistory(); }, 20'000))
+        qWarning("job %s did not end", qPrintable(id));
+    return jobById(engine, id);
+}
+
+inline TransferStatus statusOf(const TransferEngine &engine, const QString &id)
+{
+    return jobById(engine, id).status;
+}
+
+} // namespace TransferTest

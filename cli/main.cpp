@@ -5,6 +5,7 @@
 #include "copy_command.h"
 #include "preset_lookup.h"
 
+#include "core/io/data_folder_migration.h"
 #include "core/presets/preset_store.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tovanel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVANEL_VERSION));
 
+    // The presets of an installation that kept its files in the old folder.
+    DataFolderMigration::moveLegacyFiles();
     const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
     switch (parsed.command) {
     case ParsedCommandLine::Command::usageError:

@@ -1,5 +1,6 @@
 #include "gui/shell/my_app.h"
 #include "gui/shell/startup_options.h"
+#include "core/io/data_folder_migration.h"
 #include "core/settings/app_settings.h"
 #include "gui/style/theme.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tovanel"));
     QApplication::setQuitOnLastWindowClosed(true);
     Theme::apply(application);
+    // Before anything reads a file: an older installation's files move over.
+    DataFolderMigration::moveLegacyFiles();
 
     const bool launchedAtStartup = StartupOptions::launchedAtStartup(QApplication::arguments());
     // Read for completeness: a hidden start is not offered, so every start

@@ -2,6 +2,7 @@
 // listing on a fresh data folder. Every run gets its own HOME.
 
 #include "support/cli_test_support.h"
+#include "support/temp_data_folder.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -17,9 +18,9 @@ class TestCliArguments : public QObject
 private slots:
     void init()
     {
-        m_home.reset(new QTemporaryDir);
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        m_source = m_home->filePath(QStringLiteral("card"));
+        m_source = m_home->path(QStringLiteral("card"));
         QVERIFY(QDir().mkpath(m_source));
     }
 
@@ -58,8 +59,8 @@ private slots:
         QVERIFY2(QString::fromLocal8Bit(result.err).contains(message), result.err.constData());
         QVERIFY2(result.out.isEmpty(), result.out.constData());
         // A refused command touches nothing: no destination, no data folder.
-        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("dest"))));
-        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("Library"))));
+        QVERIFY(!QFileInfo::exists(m_home->path(QStringLiteral("dest"))));
+        QVERIFY(!QFileInfo::exists(m_home->dataFolder()));
     }
 
     void helpAndVersionGoToStandardOutput()
@@ -90,11 +91,11 @@ private slots:
         QCOMPARE(object.value(QStringLiteral("selectedPresetId")).toString(), QStringLiteral("basic"));
         QCOMPARE(object.value(QStringLiteral("presets")).toArray().size(), 2);
 
-        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("Library"))));
+        QVERIFY(!QFileInfo::exists(m_home->dataFolder()));
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
     QString m_source;
 };
 

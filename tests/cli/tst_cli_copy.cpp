@@ -4,6 +4,7 @@
 // written.
 
 #include "support/cli_test_support.h"
+#include "support/temp_data_folder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,10 +21,10 @@ class TestCliCopy : public QObject
 private slots:
     void init()
     {
-        m_home.reset(new QTemporaryDir);
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        m_source = m_home->filePath(QStringLiteral("card"));
-        m_destination = m_home->filePath(QStringLiteral("backup"));
+        m_source = m_home->path(QStringLiteral("card"));
+        m_destination = m_home->path(QStringLiteral("backup"));
         writeFile(m_source + QStringLiteral("/DCIM/100/a.jpg"), QByteArray(70000, 'a'));
         writeFile(m_source + QStringLiteral("/DCIM/100/b.MP4"), QByteArray(3 * 1024 * 1024 + 5, 'b'));
         writeFile(m_source + QStringLiteral("/proxy/c.mp4"), "proxy");
@@ -75,8 +76,8 @@ private slots:
         const QList<QJsonObject> lines = jsonLines(process.readAllStandardOutput());
         QVERIFY(!lines.isEmpty());
         QCOMPARE(lines.last().value("source").toString(), QDir(m_source).absolutePath());
-        QCOMPARE(lines.last().value("destination").toString(), m_home->filePath(QStringLiteral("out")));
-        QCOMPARE(readFile(m_home->filePath(QStringLiteral("out/DCIM/100/b.MP4"))),
+        QCOMPARE(lines.last().value("destination").toString(), m_home->path(QStringLiteral("out")));
+        QCOMPARE(readFile(m_home->path(QStringLiteral("out/DCIM/100/b.MP4"))),
                  readFile(m_source + QStringLiteral("/DCIM/100/b.MP4")));
     }
 
@@ -128,7 +129,7 @@ private slots:
     void failureExitsOneWithTheReasonOnStandardError()
     {
         QFETCH(bool, json);
-        QStringList arguments{"copy", m_home->filePath(QStringLiteral("no-such-card")), m_destination};
+        QStringList arguments{"copy", m_home->path(QStringLiteral("no-such-card")), m_destination};
         if (json)
             arguments.append(QStringLiteral("--json"));
         const CliResult result = runCli(m_home->path(), arguments);
@@ -147,7 +148,7 @@ private slots:
     void theAppsDataFilesAreLeftAlone()
     {
         // The app may be running: its state file must not be read or written.
-        const QString dataDir = m_home->filePath(QStringLiteral("Library/Application Support/Tovanel"));
+        const QString dataDir = m_home->dataFolder();
         const QByteArray foreignState = R"({"version":3,"jobs":[{"id":"1","source":"/x","destination":"/y"}]})";
         writeFile(dataDir + QStringLiteral("/transfer_state.json"), foreignState);
         const QDateTime before = QFileInfo(dataDir + QStringLiteral("/transfer_state.json")).lastModified();
@@ -163,7 +164,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
     QString m_source;
     QString m_destination;
 };

@@ -3,6 +3,7 @@
 // resumes it instead of starting over.
 
 #include "support/cli_test_support.h"
+#include "support/temp_data_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -43,10 +44,10 @@ class TestCliInterrupt : public QObject
 private slots:
     void ctrlCCancelsAndTheSameCommandResumes()
     {
-        QTemporaryDir home;
+        TestSupport::TempDataFolder home;
         QVERIFY(home.isValid());
-        const QString source = home.filePath(QStringLiteral("card"));
-        const QString destination = home.filePath(QStringLiteral("backup"));
+        const QString source = home.path(QStringLiteral("card"));
+        const QString destination = home.path(QStringLiteral("backup"));
         const QString clip = source + QStringLiteral("/clip.mov");
         const QString copy = destination + QStringLiteral("/clip.mov");
         QVERIFY(QDir().mkpath(source));

@@ -3,6 +3,7 @@
 // options winning over the preset's, and the presets file never written.
 
 #include "support/cli_test_support.h"
+#include "support/temp_data_folder.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,15 +22,15 @@ class TestCliPresets : public QObject
 private slots:
     void init()
     {
-        m_home.reset(new QTemporaryDir);
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        m_source = m_home->filePath(QStringLiteral("EOS_DIGITAL"));
+        m_source = m_home->path(QStringLiteral("EOS_DIGITAL"));
         writeFile(m_source + QStringLiteral("/DCIM/a.jpg"), "jpeg");
         writeFile(m_source + QStringLiteral("/DCIM/b.mp4"), "movie");
         writeFile(m_source + QStringLiteral("/PROXY/c.jpg"), "proxy");
 
         // The app's own file; Basic is missing from it, as after a hand edit.
-        m_presetsFile = m_home->filePath(QStringLiteral("Library/Application Support/Tovanel/presets.json"));
+        m_presetsFile = m_home->presetsFile();
         m_presetsJson = QStringLiteral(
             R"({"selectedPresetId":"manual","presets":[)"
             R"({"id":"1700000000000","name":"Card dump","duplicateAction":"skip","sortMode":"byFolder",)"
@@ -42,7 +43,7 @@ private slots:
         writeFile(m_presetsFile, m_presetsJson);
         m_presetsModified = QFileInfo(m_presetsFile).lastModified();
         const QDate today = QDate::currentDate();
-        m_archive = m_home->filePath(QStringLiteral("archive/EOS_DIGITAL_") + today.toString(QStringLiteral("yyyy-MM-dd")));
+        m_archive = m_home->path(QStringLiteral("archive/EOS_DIGITAL_") + today.toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     void cleanup()
@@ -101,10 +102,10 @@ private slots:
         QFETCH(QString, duplicateAction);
         QStringList arguments{"copy", m_source};
         if (!destination.isEmpty())
-            arguments.append(m_home->filePath(destination));
+            arguments.append(m_home->path(destination));
         const CliResult result = runCli(m_home->path(), arguments + options + QStringList{"--json"});
         QVERIFY2(result.exitCode == 0, result.err.constData());
-        const QString target = destination.isEmpty() ? m_archive : m_home->filePath(destination);
+        const QString target = destination.isEmpty() ? m_archive : m_home->path(destination);
         QCOMPARE(filesBelow(target), expected);
         const QJsonObject job = lastJsonLine(result.out);
         QCOMPARE(job.value("destination").toString(), target);
@@ -112,7 +113,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
     QString m_source;
     QString m_archive;
     QString m_presetsFile;

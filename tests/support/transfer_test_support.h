@@ -1,9 +1,10 @@
 #pragma once
 
-// Small fixture pieces shared by the engine tests: a temporary HOME, files of
-// known content and lookups of jobs by id.
+// Small fixture pieces shared by the engine tests: the temporary data folder,
+// files of known content and lookups of jobs by id.
 
 #include "core/transfer/transfer_engine.h"
+#include "support/temp_data_folder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,27 +16,7 @@
 
 namespace TransferTest {
 
-// Points HOME into a fresh temporary folder for the lifetime of the object.
-class TempHome
-{
-public:
-    TempHome()
-        : m_savedHome(qgetenv("HOME"))
-    {
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-    }
-    ~TempHome() { qputenv("HOME", m_savedHome); }
-
-    QString path(const QString &relative = {}) const
-    {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
-    }
-    QString stateFile() const { return path("Library/Application Support/Tovanel/transfer_state.json"); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_savedHome;
-};
+using TestSupport::TempDataFolder;
 
 // Bytes that differ from chunk to chunk, so a misplaced chunk is noticed.
 inline QByteArray patternBytes(qint64 size, int seed = 1)

@@ -4,6 +4,22 @@
 
 namespace AppPaths {
 
+namespace {
+
+const QString folderName = QStringLiteral("Tovanel");
+
+QString homeFolder()
+{
+    return qEnvironmentVariableIsSet("HOME") ? qEnvironmentVariable("HOME") : QDir::currentPath();
+}
+
+QString macDataDir()
+{
+    return joinPath(homeFolder(), QStringLiteral("Library/Application Support/") + folderName);
+}
+
+} // namespace
+
 QString joinPath(QString base, QString tail)
 {
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -15,9 +31,25 @@ QString joinPath(QString base, QString tail)
 
 QString appDataDir()
 {
-    const QByteArray home = qgetenv("HOME");
-    const QString root = qEnvironmentVariableIsSet("HOME") ? QString::fromLocal8Bit(home) : QDir::currentPath();
-    return joinPath(root, QStringLiteral("Library/Application Support/Tovanel"));
+    const QString overridden = qEnvironmentVariable("TOVANEL_DATA_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+#ifdef Q_OS_MACOS
+    return macDataDir();
+#else
+    // The XDG base directory rules: a relative XDG_DATA_HOME is ignored.
+    const QString xdgData = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = QDir::isAbsolutePath(xdgData) ? xdgData : joinPath(homeFolder(), QStringLiteral(".local/share"));
+    return joinPath(base, folderName);
+#endif
+}
+
+QString legacyAppDataDir()
+{
+    if (!qEnvironmentVariable("TOVANEL_DATA_DIR").isEmpty())
+        return {};
+    const QString legacy = macDataDir();
+    return legacy == appDataDir() ? QString() : legacy;
 }
 
 QString settingsFilePath() { return joinPath(appDataDir(), QStringLiteral("app_settings.json")); }

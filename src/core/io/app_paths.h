@@ -9,9 +9,17 @@ namespace AppPaths {
 // with one (an empty base does not), and appends `tail`. Nothing else changes.
 QString joinPath(QString base, QString tail);
 
-// $HOME (or the current working directory when HOME is unset) joined with
-// "Library/Application Support/Tovanel". Computing it never creates it.
+// Where the three JSON files live. $TOVANEL_DATA_DIR when set (scripts and
+// tests); otherwise the platform's per-user application data folder:
+// "$HOME/Library/Application Support/Tovanel" on macOS,
+// "$XDG_DATA_HOME/Tovanel" (default "$HOME/.local/share/Tovanel") elsewhere.
+// The current folder stands in for an unset HOME. Computing it never creates it.
 QString appDataDir();
+
+// The folder earlier Linux builds used ("$HOME/Library/Application
+// Support/Tovanel"); empty where it is the data folder itself or
+// $TOVANEL_DATA_DIR names the data folder.
+QString legacyAppDataDir();
 
 QString settingsFilePath();   // app_settings.json
 QString presetsFilePath();    // presets.json

@@ -1,6 +1,7 @@
 #include "core/io/app_paths.h"
 #include "core/presets/preset_store.h"
 #include "core/presets/presets_file.h"
+#include "support/temp_data_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ class TestPresetStore : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
     // A store whose load has finished and whose closing write is on disk.
     std::unique_ptr<PresetStore> loadedStore()
@@ -117,9 +118,8 @@ private:
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toLocal8Bit());
     }
 
     void cleanup() { m_home.reset(); }
@@ -221,9 +221,7 @@ private slots:
     void folderThatCannotBeWritten()
     {
         // A file where the data folder's parent should be: nothing can be created.
-        QFile blocker(m_home->filePath("Library"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(m_home->blockDataFolder());
 
         const auto store = loadedStore();
         QVERIFY(store);
@@ -234,7 +232,7 @@ private slots:
         store->addPreset(userPreset("a"));
         store->waitForPendingWrites();
         QCOMPARE(fileContent(), missingFile);
-        QVERIFY(blocker.remove());
+        QVERIFY(m_home->unblockDataFolder());
         store->selectPreset(QStringLiteral("a"));
         store->waitForPendingWrites();
         QCOMPARE(idsOf(store->presets()), (QStringList{"basic", "default", "a"}));

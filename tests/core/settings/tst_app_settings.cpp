@@ -1,5 +1,6 @@
 #include "core/io/app_paths.h"
 #include "core/settings/app_settings.h"
+#include "support/temp_data_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,12 +52,6 @@ bool writeFile(const QByteArray &content)
     return AppPaths::ensureAppDataDir() && file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// A file where the data folder's parent should be, so the folder cannot be made.
-bool blockDataFolder(const QTemporaryDir &home)
-{
-    QFile blocker(home.filePath("Library"));
-    return blocker.open(QIODevice::WriteOnly);
-}
 
 } // namespace
 
@@ -65,14 +60,13 @@ class TestAppSettings : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toLocal8Bit());
     }
 
     void cleanup() { m_home.reset(); }
@@ -163,7 +157,7 @@ private slots:
 
     void readWhenTheFolderCannotBeMade()
     {
-        QVERIFY(blockDataFolder(*m_home));
+        QVERIFY(m_home->blockDataFolder());
         QVERIFY(!AppSettingsFile::read());
         QVERIFY(!AppSettingsFile::readStartMinimizedSetting());
     }
@@ -207,13 +201,13 @@ private slots:
 
     void failedSaveIsIgnoredAndTheNextOneWrites()
     {
-        QVERIFY(blockDataFolder(*m_home));
+        QVERIFY(m_home->blockDataFolder());
         AppSettingsFile file;
         file.save(allOn("a"));
         file.waitForPendingWrites();
         QCOMPARE(fileContent(), QByteArray("<missing>"));
 
-        QVERIFY(QFile::remove(m_home->filePath("Library")));
+        QVERIFY(m_home->unblockDataFolder());
         file.save(allOn("b"));
         file.waitForPendingWrites();
         QVERIFY(AppSettingsFile::read() == allOn("b"));

@@ -150,7 +150,7 @@ private slots:
 
     void loadingStartsQueuedJobs()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), "a"));
         const QString src = home.path("src");
         QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
@@ -169,7 +169,7 @@ private slots:
 
     void nothingIsWrittenBeforeTheFileIsRead()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.stateFile(), stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"completed"}])")));
         TransferEngine engine;
         QSignalSpy spy(&engine, &TransferEngine::changed);
@@ -186,7 +186,7 @@ private slots:
 
     void unusableFileIsReplacedAtFirstSave()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.stateFile(), "not json"));
         TransferEngine engine;
         QTRY_VERIFY(engine.isLoaded());
@@ -200,7 +200,7 @@ private slots:
 
     void withoutPersistenceNothingIsReadOrWritten()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.stateFile(), stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"completed"}])")));
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         QVERIFY(engine.isLoaded());
@@ -213,7 +213,7 @@ private slots:
 
     void changesWithin350msGiveOneWrite()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         QTRY_VERIFY(engine.isLoaded());
         QCOMPARE(engine.saveCount(), 0);
@@ -233,7 +233,7 @@ private slots:
     {
         // A held run announces its paused state every 120 ms; saves of those
         // announcements are throttled.
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), "a"));
         TransferEngine engine;
         QTRY_VERIFY(engine.isLoaded());
@@ -254,7 +254,7 @@ private slots:
 
     void shutdownWritesPendingSave()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         QTRY_VERIFY(engine.isLoaded());
         const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
@@ -274,7 +274,7 @@ private slots:
     void renameJobAfterRestartSkipsItsFinishedCopies()
     {
         QFETCH(bool, madeProgressBefore);
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(3 * MiB, 1)));
         QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(5000, 2)));
         QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(3 * MiB, 1)));  // finished before the stop
@@ -297,7 +297,7 @@ private slots:
 
     void restartResumesInterruptedFile()
     {
-        TempHome home;
+        TempDataFolder home;
         const QByteArray content = patternBytes(6 * MiB + 123, 11);
         QVERIFY(writeFile(home.path("src/big.bin"), content));
         QVERIFY(writeFile(home.path("src/small.bin"), patternBytes(700, 12)));

@@ -59,7 +59,7 @@ private slots:
         QFETCH(Existing, existing);
         QFETCH(bool, destinationBecomesSource);
         QFETCH(bool, copiedBeside);
-        TempHome home;
+        TempDataFolder home;
         const QByteArray source = patternBytes(3 * MiB + 100, 7);
         QVERIFY(writeFile(home.path("src/clip.bin"), source));
         setModified(home.path("src/clip.bin"), QDateTime::currentDateTime().addSecs(-3600));
@@ -96,7 +96,7 @@ private slots:
 
     void resumeReadsOnlyTheRest()
     {
-        TempHome home;
+        TempDataFolder home;
         const QByteArray source = patternBytes(4 * MiB, 3);
         QVERIFY(writeFile(home.path("src/clip.bin"), source));
         setModified(home.path("src/clip.bin"), QDateTime::currentDateTime().addSecs(-60));
@@ -116,7 +116,7 @@ private slots:
 
     void resumeBlockedWhenSourceChangedLater()
     {
-        TempHome home;
+        TempDataFolder home;
         const QByteArray source = patternBytes(2 * MiB, 4);
         QVERIFY(writeFile(home.path("src/a.bin"), source));
         QVERIFY(writeFile(home.path("out/a.bin"), source.left(MiB)));
@@ -197,7 +197,7 @@ private slots:
     void neverWritesIntoTheSource()
     {
         QFETCH(DuplicateAction, action);
-        TempHome home;
+        TempDataFolder home;
         const QByteArray content = patternBytes(2 * MiB + 1, 8);
         QVERIFY(writeFile(home.path("card/a.bin"), content));
         TransferEngine engine(TransferEngine::Options{.persistState = false});
@@ -210,7 +210,7 @@ private slots:
 
     void primingCountsWhatIsThere()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(1000, 1)));
         QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(3000, 2)));
         QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(1000, 1)));

@@ -91,7 +91,7 @@ private slots:
     {
         if (!QFileInfo::exists("/dev/full"))
             QSKIP("no /dev/full here");
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.mp4"), patternBytes(5000)));
         QVERIFY(QDir().mkpath(home.path("out")));
         QVERIFY(QFile::link("/dev/full", home.path("out/a.mp4")));
@@ -113,7 +113,7 @@ private slots:
 
     void folderBlockedByFile()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/clips/a.mp4"), "a"));
         QVERIFY(writeFile(home.path("out/clips"), "a file where a folder should go"));
         TransferEngine engine(TransferEngine::Options{.persistState = false});
@@ -128,7 +128,7 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("permissions do not bind root");
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.mp4"), "a"));
         QVERIFY(QDir().mkpath(home.path("locked")));
         QFile::setPermissions(home.path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -141,7 +141,7 @@ private slots:
 
     void sourceFileVanishesMidRun()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(2 << 20, 1)));
         QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(2 << 20, 2)));
         // While the first file is copied, the other one disappears.

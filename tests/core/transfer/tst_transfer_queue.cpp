@@ -31,7 +31,7 @@ private:
 private slots:
     void addJobFields()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         engine.setDefaultVerifyCopies(true);
         const QString id = engine.addJob({.source = "/nowhere/src",
@@ -65,7 +65,7 @@ private slots:
 
     void startMovesJobToFrontAndRunsTheRest()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(1000)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
@@ -79,7 +79,7 @@ private slots:
 
     void newJobGoesNextInLine()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(3 << 20)));
         HeldRun held;
         TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = held.hook()});
@@ -98,7 +98,7 @@ private slots:
 
     void historyJobsIgnoreOperations()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         const QString missing = engine.addJob({.source = home.path("none"), .destination = home.path("out"), .startNow = true});
         QTRY_COMPARE(statusOf(engine, missing), TransferStatus::failed);
@@ -124,7 +124,7 @@ private slots:
 
     void cancelQueuedJob()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(10)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
@@ -144,7 +144,7 @@ private slots:
 
     void unknownIdsChangeNothing()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("out")});
         QSignalSpy spy(&engine, &TransferEngine::changed);
@@ -159,7 +159,7 @@ private slots:
 
     void clearHistoryKeepsActiveJobs()
     {
-        TempHome home;
+        TempDataFolder home;
         TransferEngine engine;
         const QString failed = engine.addJob({.source = home.path("none"), .destination = home.path("out"), .startNow = true});
         QTRY_COMPARE(statusOf(engine, failed), TransferStatus::failed);
@@ -172,7 +172,7 @@ private slots:
 
     void pausedBeforeStartHoldsAtFirstPausePoint()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
@@ -192,7 +192,7 @@ private slots:
 
     void cancelWhileHeldEndsBeforeCopying()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
@@ -212,7 +212,7 @@ private slots:
 
     void clearingACancelledJobWhileItsRunHoldsIt()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});
@@ -230,7 +230,7 @@ private slots:
 
     void shutdownKeepsTheHeldJobsStatus()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000)));
         TransferEngine engine;
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA")});

@@ -41,7 +41,7 @@ class TestTransferRun : public QObject
 private slots:
     void copiesTreeUnderEachLayout()
     {
-        TempHome home;
+        TempDataFolder home;
         const QString src = home.path("card é/DCIM 100");
         QVERIFY(writeFile(src + "/clip one.MP4", patternBytes(3 * MiB + 17, 1)));
         QVERIFY(writeFile(src + "/sub/photo ü.jpg", patternBytes(4000, 2)));
@@ -75,7 +75,7 @@ private slots:
 
     void filtersDecideWhatIsCopied()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/A.MP4"), "a"));
         QVERIFY(writeFile(home.path("src/README"), "r"));
         QVERIFY(writeFile(home.path("src/Clip/PROXY/p.mp4"), "p"));
@@ -94,7 +94,7 @@ private slots:
 
     void emptySourceCompletesAtOnce()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(QDir().mkpath(home.path("src/only/folders")));
         TransferEngine engine;
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
@@ -114,7 +114,7 @@ private slots:
     void missingSource()
     {
         QFETCH(QString, source);
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("file.txt"), "x"));
         TransferEngine engine;
         const TransferJob job = runToEnd(engine, {.source = home.path(source), .destination = home.path("out")});
@@ -127,7 +127,7 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("permissions do not bind root; the unaddressable tree below covers listing failures");
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), "a"));
         QVERIFY(writeFile(home.path("src/locked/b.bin"), "b"));
         QFile::setPermissions(home.path("src/locked"), QFileDevice::Permissions());
@@ -142,7 +142,7 @@ private slots:
 
     void deepTreeIsMirrored()
     {
-        TempHome home;
+        TempDataFolder home;
         QString relative;
         for (int depth = 0; depth < 80; ++depth)
             relative += QStringLiteral("level%1/").arg(depth);
@@ -159,7 +159,7 @@ private slots:
         // Folders nested beyond the longest path the system accepts: made
         // with relative steps, they cannot be opened by their full path, so
         // listing fails even for root.
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), "a"));
         const QString saved = QDir::currentPath();
         const QString step(200, QLatin1Char('d'));
@@ -187,7 +187,7 @@ private slots:
 
     void symbolicLinksAreNeitherFollowedNorCopied()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/real.bin"), "real"));
         QVERIFY(writeFile(home.path("elsewhere/outside.bin"), "out"));
         QVERIFY(QFile::link(home.path("src/real.bin"), home.path("src/link.bin")));
@@ -204,7 +204,7 @@ private slots:
 
     void destinationInsideSourceIsNotCopiedAgain()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/a.bin"), "a"));
         QVERIFY(writeFile(home.path("src/b/c.bin"), "c"));
         TransferEngine engine;
@@ -218,7 +218,7 @@ private slots:
 
     void pauseInsideFileContinuesFromSameByte()
     {
-        TempHome home;
+        TempDataFolder home;
         const QByteArray content = patternBytes(6 * MiB + 5);
         QVERIFY(writeFile(home.path("src/big.bin"), content));
         ChunkGate gate(2 * MiB);
@@ -242,7 +242,7 @@ private slots:
 
     void cancelInsideFileLeavesPartialCopy()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(6 * MiB)));
         ChunkGate gate(3 * MiB);
         TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = gate.hook()});
@@ -262,7 +262,7 @@ private slots:
 
     void shutdownInsideFileStopsWithoutChangingStatus()
     {
-        TempHome home;
+        TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(4 * MiB)));
         ChunkGate gate(1 * MiB);
         TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = gate.hook()});

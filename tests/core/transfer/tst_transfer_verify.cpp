@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(bool, grow);
         QFETCH(QString, message);
-        TempHome home;
+        TempDataFolder home;
         const QByteArray content = patternBytes(MiB + 10, 6);
         QVERIFY(writeFile(home.path("src/a.bin"), content));
         // Changes the source once its copy is written, before verification.
@@ -138,7 +138,7 @@ private slots:
     void verifiedRunAndHoldsDuringVerification()
     {
         QFETCH(bool, cancel);
-        TempHome home;
+        TempDataFolder home;
         const QByteArray content = patternBytes(3 * MiB, 9);
         QVERIFY(writeFile(home.path("src/a.bin"), content));
         QSemaphore reached;

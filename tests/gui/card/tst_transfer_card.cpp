@@ -6,6 +6,7 @@
 #include "gui/card/preset_dropdown.h"
 #include "gui/card/quick_preset_button.h"
 #include "gui/card/transfer_card.h"
+#include "support/temp_data_folder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -49,7 +50,7 @@ class TestTransferCard : public QObject
 
 private:
     // A fresh data folder per test: the store writes presets.json.
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
     std::unique_ptr<PresetStore> m_store;
     std::unique_ptr<TransferEngine> m_engine;
     std::unique_ptr<TransferCard> m_card;
@@ -113,9 +114,8 @@ private:
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toUtf8());
         m_store = std::make_unique<PresetStore>();
         QTRY_VERIFY(!m_store->presets().isEmpty());
         m_engine = std::make_unique<TransferEngine>();

@@ -7,6 +7,7 @@
 #include "gui/style/acrylic_background.h"
 #include "gui/style/image_blur.h"
 #include "gui/queue/transfer_queue.h"
+#include "support/temp_data_folder.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -25,13 +26,12 @@ class TestHomeScreen : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TestSupport::TempDataFolder m_home;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
     }
 
     void compactRule_data()

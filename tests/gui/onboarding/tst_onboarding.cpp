@@ -5,6 +5,7 @@
 #include "gui/settings/advanced_panel.h"
 #include "gui/onboarding/onboarding_dialog.h"
 #include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -46,7 +47,7 @@ class TestOnboarding : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
     // Runs a shell to the end of its first-frame sequence; answers whether
     // the onboarding opened by itself.
@@ -65,9 +66,8 @@ private:
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toUtf8());
     }
 
     void pages_data()

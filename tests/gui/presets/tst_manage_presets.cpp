@@ -2,6 +2,7 @@
 #include "gui/widgets/elided_label.h"
 #include "gui/presets/manage_presets_dialog.h"
 #include "gui/presets/preset_row.h"
+#include "support/temp_data_folder.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -67,15 +68,14 @@ class TestManagePresets : public QObject
 
 private:
     // A fresh data folder per test: the store writes presets.json.
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
     std::unique_ptr<PresetStore> m_store;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toUtf8());
         m_store = std::make_unique<PresetStore>();
         QTRY_VERIFY(!m_store->presets().isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "gui/queue/transfer_queue_rules.h"
 #include "gui/queue/transfer_queue_tiles.h"
 #include "gui/widgets/pill_label.h"
+#include "support/temp_data_folder.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -435,13 +436,12 @@ private slots:
 
     void followsTheEngine()
     {
-        QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
+        TestSupport::TempDataFolder home;
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         TransferQueuePanel panel(engine);
         panel.show();
         const QString id = engine.addJob({.source = QStringLiteral("/nowhere/card"),
-                                          .destination = home.filePath(QStringLiteral("out")),
+                                          .destination = home.path(QStringLiteral("out")),
                                           .includeExtensions = {},
                                           .excludeFolders = {}});
         QCOMPARE(visibleChildren<ActiveTile>(&panel, "activeTile").size(), 1);

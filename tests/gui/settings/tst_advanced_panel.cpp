@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
 
 using namespace ShellTestSupport;
 
@@ -64,14 +65,13 @@ class TestAdvancedPanel : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toUtf8());
     }
 
     void switchTexts_data()
@@ -231,7 +231,7 @@ private slots:
         LoadedShell app;
         QVERIFY(app.loaded());
         const QString before = app.engine.addJob({.source = QStringLiteral("/nowhere/a"),
-                                                  .destination = m_home->filePath(QStringLiteral("a")),
+                                                  .destination = m_home->path(QStringLiteral("a")),
                                                   .includeExtensions = {},
                                                   .excludeFolders = {}});
         flip(tile(app.shell, "verifiedCopyTile"));
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(app.engine.defaultVerifyCopies());
         QTest::qWait(2); // a distinct millisecond id for the next job
         const QString after = app.engine.addJob({.source = QStringLiteral("/nowhere/b"),
-                                                 .destination = m_home->filePath(QStringLiteral("b")),
+                                                 .destination = m_home->path(QStringLiteral("b")),
                                                  .includeExtensions = {},
                                                  .excludeFolders = {}});
         for (const TransferJob &job : app.engine.jobs()) {

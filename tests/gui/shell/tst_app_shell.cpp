@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
 
 using namespace ShellTestSupport;
 
@@ -19,14 +20,13 @@ class TestAppShell : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toUtf8());
     }
 
     void rememberedPresetName_data()

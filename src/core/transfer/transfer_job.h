@@ -54,6 +54,13 @@ struct TransferJob
     QString phase = Phase::queued;
     TransferStatus status = TransferStatus::queued;
     QString errorMessage; // empty when there is none
+    // Milliseconds since the Unix epoch: when the job's first run started and
+    // when it ended (completed, failed or cancelled); 0 when not yet.
+    std::int64_t startedAt = 0;
+    std::int64_t finishedAt = 0;
+    // The source file the run is copying or verifying; empty between files.
+    // Shown while the job runs, never saved.
+    QString currentFile;
 
     bool isActive() const { return isActiveStatus(status); }
     bool isHistory() const { return isHistoryStatus(status); }

@@ -8,6 +8,8 @@
 #include "core/transfer/transfer_resume.h"
 #include "core/transfer/transfer_verify.h"
 
+#include <QDateTime>
+
 #include <cerrno>
 #include <chrono>
 #include <iostream>
@@ -67,6 +69,8 @@ void TransferRun::end(TransferStatus status, const QString &phase, const QString
     j.status = status;
     j.phase = phase;
     j.errorMessage = message;
+    j.currentFile.clear();
+    j.finishedAt = QDateTime::currentMSecsSinceEpoch();
     if (forceTick)
         tick(true);
     m_shared.announce(SaveRequest::ordinary);
@@ -130,6 +134,8 @@ void TransferRun::execute()
             m_fixed = j;
             m_resumedRun = j.copiedFiles > 0 || j.copiedBytes > 0;
             j.errorMessage.clear();
+            if (j.startedAt == 0)
+                j.startedAt = QDateTime::currentMSecsSinceEpoch();
             j.status = TransferStatus::running;
             j.phase = Phase::scanning;
             j.totalFiles = j.copiedFiles = j.verifiedFiles = j.totalBytes = j.copiedBytes = 0;
@@ -164,6 +170,8 @@ void TransferRun::execute()
         j.etaSeconds = 0;
         j.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
         j.status = TransferStatus::completed;
+        j.currentFile.clear();
+        j.finishedAt = QDateTime::currentMSecsSinceEpoch();
         m_shared.announce(SaveRequest::ordinary);
     } catch (const JobVanished &) {
     }
@@ -333,6 +341,7 @@ bool TransferRun::processFile(const QString &source)
     {
         Lock lock(m_shared.mutex);
         job().phase = Phase::copying;
+        job().currentFile = source;
         m_shared.announce(SaveRequest::throttled);
     }
     if (!copyWithProgress(source, target.path, offset))

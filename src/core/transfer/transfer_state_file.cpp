@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace TransferStateFile {
 
 namespace {
@@ -57,6 +59,8 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     job.speedBytesPerSec = numberOr(entry, "speedBytesPerSec", 0.0);
     if (const auto it = entry.find("etaSeconds"); it != entry.end() && it->is_number_integer())
         job.etaSeconds = integerOr(entry, "etaSeconds", 0);
+    job.startedAt = std::max<std::int64_t>(0, integerOr(entry, "startedAt", 0));
+    job.finishedAt = std::max<std::int64_t>(0, integerOr(entry, "finishedAt", 0));
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -92,6 +96,8 @@ Json jobToJson(const TransferJob &job)
     object["progress"] = job.progress;
     object["speedBytesPerSec"] = job.speedBytesPerSec;
     object["etaSeconds"] = job.etaSeconds ? Json(*job.etaSeconds) : Json(nullptr);
+    object["startedAt"] = job.startedAt ? Json(job.startedAt) : Json(nullptr);
+    object["finishedAt"] = job.finishedAt ? Json(job.finishedAt) : Json(nullptr);
     return object;
 }
 

@@ -28,6 +28,9 @@ TransferJob sampleJob()
     job.progress = 0.5;
     job.speedBytesPerSec = 1048576.5;
     job.etaSeconds = 42;
+    job.startedAt = 1700000000000;
+    job.finishedAt = 1700000093500;
+    job.currentFile = "/Volumes/CARD é/c.mp4"; // never saved
     job.phase = Phase::completedVerified;
     job.status = TransferStatus::completed;
     job.errorMessage = "";
@@ -57,7 +60,7 @@ private slots:
                             R"j("verifyCopies":true,"status":"completed","phase":"Completed (verified)",)j"
                             R"("errorMessage":null,"totalFiles":3,"copiedFiles":2,"verifiedFiles":1,)"
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
-                            R"("speedBytesPerSec":1048576.5,"etaSeconds":42}]})"));
+                            R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500}]})"));
     }
 
     void roundTrip()
@@ -68,6 +71,8 @@ private slots:
         failed.phase = Phase::failed;
         failed.errorMessage = "Drive is full";
         failed.etaSeconds.reset();
+        failed.finishedAt = 0;
+        failed.currentFile.clear();
         TransferJob running = sampleJob();
         running.id = "3";
         running.status = TransferStatus::running;
@@ -81,6 +86,9 @@ private slots:
         QCOMPARE(loaded.jobs.size(), 4);
         // Equal fields give equal text; the active ones come back queued.
         QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[0]), TransferStateFile::jobToJson(sampleJob()));
+        QCOMPARE(loaded.jobs[0].startedAt, sampleJob().startedAt);
+        QCOMPARE(loaded.jobs[1].finishedAt, 0);
+        QVERIFY(loaded.jobs[0].currentFile.isEmpty());
         QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[1]), TransferStateFile::jobToJson(failed));
         for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {
             QCOMPARE(job.status, TransferStatus::queued);
@@ -124,7 +132,7 @@ private slots:
         const auto loaded = TransferStateFile::parse(stateWith(
             R"([{"id":7,"source":"/s","destination":"/d","duplicateAction":"copy","includeExtensions":".mp4",)"
             R"("excludeFolders":["a",1],"verifyCopies":"true","status":"weird","totalFiles":1.5,"copiedFiles":"2",)"
-            R"("progress":"half","speedBytesPerSec":null,"etaSeconds":2.5,"errorMessage":5},)"
+            R"("progress":"half","speedBytesPerSec":null,"etaSeconds":2.5,"errorMessage":5,"startedAt":"x","finishedAt":-5},)"
             R"({"id":"8","source":"/s","destination":"/d","status":"completed","phase":"Completed",)"
             R"("copiedBytes":10,"errorMessage":"x"}])"));
         QVERIFY(loaded.usable);
@@ -142,6 +150,8 @@ private slots:
         QCOMPARE(odd.copiedFiles, 0);
         QCOMPARE(odd.progress, 0.0);
         QVERIFY(!odd.etaSeconds.has_value());
+        QCOMPARE(odd.startedAt, 0);
+        QCOMPARE(odd.finishedAt, 0);
         QVERIFY(odd.errorMessage.isEmpty());
         QCOMPARE(loaded.jobs[1].status, TransferStatus::completed);
         QCOMPARE(loaded.jobs[1].copiedBytes, 10);

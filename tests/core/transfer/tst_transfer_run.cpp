@@ -48,9 +48,13 @@ private slots:
         QVERIFY(writeFile(src + "/sub/deeper/empty.txt", QByteArray()));
         QVERIFY(writeFile(src + "/.hidden", "h"));
         TransferEngine engine;
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
         const TransferJob job = runToEnd(engine, {.source = src, .destination = home.path("out"),
                                                   .sortMode = SortMode::mirror});
         QCOMPARE(job.status, TransferStatus::completed);
+        QVERIFY(job.startedAt >= before);
+        QVERIFY(job.finishedAt >= job.startedAt);
+        QVERIFY(job.currentFile.isEmpty());
         QCOMPARE(job.phase, Phase::completed);
         QCOMPARE(job.totalFiles, 4);
         QCOMPARE(job.copiedFiles, 4);

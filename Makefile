@@ -4,6 +4,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev
+# Tests only: a private D-Bus bus, a FAT card image, the desktop entry's validator.
+PACKAGES += dbus-daemon dosfstools desktop-file-utils
 # Only the benchmark needs these; rsync and hyperfine are optional there.
 BENCH_PACKAGES := openssl time
 BENCH_OPTIONAL := rsync hyperfine

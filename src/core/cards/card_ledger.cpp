@@ -1,0 +1,156 @@
+#include "core/cards/card_ledger.h"
+
+#include "core/cards/background_call.h"
+#include "core/io/app_paths.h"
+#include "core/io/json_values.h"
+
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallback)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        return fallback;
+    return it->is_number_unsigned() ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : it->get<std::int64_t>();
+}
+
+std::optional<CardImportRecord> recordFromJson(const Json &entry)
+{
+    if (!entry.is_object())
+        return std::nullopt;
+    CardImportRecord record;
+    record.fingerprint = JsonValues::optionalText(entry, "fingerprint").value_or(QString());
+    const std::int64_t importedAt = integerOr(entry, "importedAt", 0);
+    // Without these the record can answer nothing.
+    if (record.fingerprint.isEmpty() || importedAt <= 0)
+        return std::nullopt;
+    record.importedAt = QDateTime::fromMSecsSinceEpoch(importedAt);
+    record.volumeUuid = JsonValues::optionalText(entry, "volumeUuid").value_or(QString());
+    record.volumeLabel = JsonValues::optionalText(entry, "volumeLabel").value_or(QString());
+    record.fileCount = std::max<std::int64_t>(0, integerOr(entry, "fileCount", 0));
+    record.totalBytes = std::max<std::int64_t>(0, integerOr(entry, "totalBytes", 0));
+    if (const auto it = entry.find("destinations"); it != entry.end())
+        record.destinations = JsonValues::stringList(*it);
+    record.allVerified = JsonValues::isTrue(entry, "allVerified");
+    return record;
+}
+
+Json recordToJson(const CardImportRecord &record)
+{
+    Json entry = Json::object();
+    entry["volumeUuid"] = record.volumeUuid.toStdString();
+    entry["volumeLabel"] = record.volumeLabel.toStdString();
+    entry["fingerprint"] = record.fingerprint.toStdString();
+    entry["fileCount"] = record.fileCount;
+    entry["totalBytes"] = record.totalBytes;
+    entry["importedAt"] = record.importedAt.toMSecsSinceEpoch();
+    entry["destinations"] = JsonValues::fromStringList(record.destinations);
+    entry["allVerified"] = record.allVerified;
+    return entry;
+}
+
+// Cards without a UUID (some cameras format without one) are told apart by label.
+bool sameVolume(const CardImportRecord &record, const QString &uuid, const QString &label)
+{
+    if (!record.volumeUuid.isEmpty() && !uuid.isEmpty())
+        return record.volumeUuid == uuid;
+    if (!record.volumeLabel.isEmpty() && !label.isEmpty())
+        return record.volumeLabel == label;
+    return true;
+}
+
+QString joinedList(const QStringList &items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
+} // namespace
+
+QString CardLedger::filePath()
+{
+    return AppPaths::joinPath(AppPaths::appDataDir(), QStringLiteral("card_ledger.json"));
+}
+
+QList<CardImportRecord> CardLedger::read()
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file.readAll());
+}
+
+void CardLedger::readLater(QObject *context, std::function<void(QList<CardImportRecord>)> done)
+{
+    callInBackground(context, [] { return read(); }, std::move(done));
+}
+
+QList<CardImportRecord> CardLedger::decode(const QByteArray &text)
+{
+    const auto json = JsonValues::parse(text);
+    if (!json || !json->is_object())
+        return {};
+    const auto cards = json->find("cards");
+    if (cards == json->end() || !cards->is_array())
+        return {};
+    QList<CardImportRecord> records;
+    for (const Json &entry : *cards) {
+        if (auto record = recordFromJson(entry))
+            records.append(*record);
+    }
+    return records;
+}
+
+QByteArray CardLedger::encode(const QList<CardImportRecord> &records)
+{
+    Json cards = Json::array();
+    for (const CardImportRecord &record : records)
+        cards.push_back(recordToJson(record));
+    Json file = Json::object();
+    file["cards"] = cards;
+    return JsonValues::compact(file);
+}
+
+CardLedger::CardLedger(QList<CardImportRecord> records)
+    : m_records(std::move(records))
+{
+}
+
+void CardLedger::record(const CardImportRecord &import)
+{
+    m_records.removeIf([&](const CardImportRecord &earlier) {
+        return earlier.fingerprint == import.fingerprint && earlier.destinations == import.destinations
+               && earlier.volumeUuid == import.volumeUuid && earlier.volumeLabel == import.volumeLabel;
+    });
+    m_records.append(import);
+    if (m_records.size() > maxRecords)
+        m_records.remove(0, m_records.size() - maxRecords);
+    m_writer.writeLater(filePath(), encode(m_records));
+}
+
+std::optional<CardImportRecord> CardLedger::verifiedImport(const QString &volumeUuid, const QString &volumeLabel,
+                                                           const QString &fingerprint) const
+{
+    std::optional<CardImportRecord> latest;
+    for (const CardImportRecord &record : m_records) {
+        if (record.allVerified && record.fingerprint == fingerprint && sameVolume(record, volumeUuid, volumeLabel)
+            && (!latest || record.importedAt >= latest->importedAt))
+            latest = record;
+    }
+    return latest;
+}
+
+QString CardLedger::alreadyImportedMessage(const CardImportRecord &import)
+{
+    const QString date = QLocale(QLocale::English).toString(import.importedAt.toLocalTime().date(),
+                                                            QStringLiteral("d MMMM yyyy"));
+    if (import.destinations.isEmpty())
+        return QStringLiteral("Already imported on %1").arg(date);
+    return QStringLiteral("Already imported on %1 to %2").arg(date, joinedList(import.destinations));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/io/file_writer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// One finished import of a card. Field names are also the file's keys.
+struct CardImportRecord
+{
+    QString volumeUuid;   // may be empty
+    QString volumeLabel;  // may be empty
+    QString fingerprint;  // CardFingerprint::digest of the files imported
+    std::int64_t fileCount = 0;
+    std::int64_t totalBytes = 0;
+    QDateTime importedAt;
+    QStringList destinations;
+    bool allVerified = false; // every file verified on every destination
+
+    bool operator==(const CardImportRecord &) const = default;
+};
+
+// Remembers the cards Tovanel imported ("card_ledger.json" in the data
+// folder), so that a card inserted again can be recognised: "Already imported
+// on 14 March 2025 to /footage/shoot". The ledger never stops an import.
+// Holds the records in memory; every change rewrites the file on a writer
+// thread, atomically. Reading is lenient: what cannot be understood is left out.
+class CardLedger
+{
+public:
+    // Older records beyond this many are forgotten.
+    static constexpr int maxRecords = 500;
+
+    static QString filePath();
+    // The records in the file; empty when it is missing or unreadable.
+    static QList<CardImportRecord> read();
+    // read() on a background thread, answered on the GUI thread, where
+    // `context` lives (dropped when `context` is gone first).
+    static void readLater(QObject *context, std::function<void(QList<CardImportRecord>)> done);
+    static QList<CardImportRecord> decode(const QByteArray &text);
+    static QByteArray encode(const QList<CardImportRecord> &records);
+
+    explicit CardLedger(QList<CardImportRecord> records = {});
+
+    QList<CardImportRecord> records() const { return m_records; }
+    // Adds an import (replacing an earlier one of the same files to the same
+    // destinations) and saves.
+    void record(const CardImportRecord &import);
+
+    // The latest import of these files, from a volume with this UUID (or,
+    // where either side has none, this label), that was verified throughout.
+    std::optional<CardImportRecord> verifiedImport(const QString &volumeUuid, const QString &volumeLabel,
+                                                   const QString &fingerprint) const;
+
+    // "Already imported on 14 March 2025 to /a and /b".
+    static QString alreadyImportedMessage(const CardImportRecord &import);
+
+    void waitForPendingWrites() { m_writer.waitForPendingWrites(); }
+
+private:
+    QList<CardImportRecord> m_records; // oldest first
+    FileWriter m_writer;
+};

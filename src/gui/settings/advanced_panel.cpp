@@ -55,7 +55,7 @@ AdvancedPanel::AdvancedPanel(QWidget *parent)
     : QWidget(parent)
     , m_launchOnStartup(new ToggleTile(
           QStringLiteral("Launch Tovanel on startup"),
-          QStringLiteral("Tovanel starts with Windows and can keep watching for SD cards in the tray."),
+          QStringLiteral("Tovanel starts when you sign in and can keep watching for SD cards in the tray."),
           QStringLiteral("Tovanel only runs when you open it manually.")))
     , m_startMinimized(new ToggleTile(QStringLiteral("Start minimized to tray"),
                                       QStringLiteral("When Tovanel launches, it stays hidden in the tray."),

@@ -81,7 +81,7 @@ private slots:
         QTest::addColumn<QString>("onText");
         QTest::addColumn<QString>("offText");
         QTest::newRow("launch") << "launchOnStartupTile" << "Launch Tovanel on startup"
-                                << "Tovanel starts with Windows and can keep watching for SD cards in the tray."
+                                << "Tovanel starts when you sign in and can keep watching for SD cards in the tray."
                                 << "Tovanel only runs when you open it manually.";
         QTest::newRow("minimized") << "startMinimizedTile" << "Start minimized to tray"
                                    << "When Tovanel launches, it stays hidden in the tray."

@@ -1,16 +1,18 @@
 # make run   - install missing system packages, build (Release) and start Tovanel
 # make test  - the same set-up, then the whole test suite through CTest
 # make build - build only
+# make install - build, then install into PREFIX (default /usr/local; DESTDIR is honoured)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev
 # Tests only: a private D-Bus bus, a FAT card image, the desktop entry's validator.
 PACKAGES += dbus-daemon dosfstools desktop-file-utils
+PREFIX ?= /usr/local
 # Only the benchmark needs these; rsync and hyperfine are optional there.
 BENCH_PACKAGES := openssl time
 BENCH_OPTIONAL := rsync hyperfine
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test build deps configure install bench clean
 
 run: deps build
 	./$(BUILD_DIR)/tovanel
@@ -23,6 +25,9 @@ build: configure
 
 configure:
 	@test -f $(BUILD_DIR)/Makefile || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 deps:
 	@./scripts/install-deps.sh $(PACKAGES)

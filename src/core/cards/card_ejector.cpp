@@ -8,6 +8,14 @@
 
 namespace {
 
+// UDisks2 before 2.7 reported a busy device as a plain failure carrying
+// umount's own words.
+bool isBusy(const QDBusMessage &reply)
+{
+    return reply.errorName() == UDisks::deviceBusyError
+           || (reply.errorName() == UDisks::failedError && reply.errorMessage().contains(QLatin1String("target is busy")));
+}
+
 QString busyMessage(const CardVolume &card)
 {
     return QStringLiteral("\u201C%1\u201D is in use, so it cannot be ejected yet. Close the files and windows open "
@@ -41,7 +49,7 @@ void CardEjector::eject(const CardVolume &card)
          [this, card](const QDBusMessage &reply) {
              if (reply.type() != QDBusMessage::ErrorMessage || reply.errorName() == UDisks::notMountedError)
                  powerOff(card);
-             else if (reply.errorName() == UDisks::deviceBusyError)
+             else if (isBusy(reply))
                  finish(card, Outcome::busy, busyMessage(card));
              else
                  finish(card, Outcome::failed, QStringLiteral("\u201C%1\u201D could not be ejected: %2")

@@ -18,6 +18,7 @@ inline const QString blockInterface = QStringLiteral("org.freedesktop.UDisks2.Bl
 inline const QString filesystemInterface = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 inline const QString driveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
 inline const QString deviceBusyError = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy");
+inline const QString failedError = QStringLiteral("org.freedesktop.UDisks2.Error.Failed");
 inline const QString notMountedError = QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted");
 
 // Interface name -> its properties, for one object.

@@ -52,6 +52,7 @@ private slots:
     {
         QTest::addColumn<QString>("refusedMethod");
         QTest::addColumn<QString>("errorName");
+        QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QList<Call>>("calls");
         QTest::addColumn<CardEjector::Outcome>("outcome");
@@ -59,22 +60,32 @@ private slots:
         const QList<Call> both{{blockPath, unmount}, {drivePath, powerOff}};
         const QList<Call> unmountOnly{{blockPath, unmount}};
         QTest::newRow("unmounted and powered off")
-            << "" << "" << drivePath << both << CardEjector::Outcome::ejected
+            << "" << "" << "" << drivePath << both << CardEjector::Outcome::ejected
             << "\u201CEOS_DIGITAL\u201D was ejected; you can remove it.";
         QTest::newRow("busy")
-            << unmount << UDisks::deviceBusyError << drivePath << unmountOnly << CardEjector::Outcome::busy
+            << unmount << UDisks::deviceBusyError << "Error unmounting /dev/sdb1: target is busy" << drivePath
+            << unmountOnly << CardEjector::Outcome::busy
+            << "\u201CEOS_DIGITAL\u201D is in use, so it cannot be ejected yet. Close the files and windows open on it, "
+               "then eject it again.";
+        QTest::newRow("busy, as older UDisks2 says it")
+            << unmount << UDisks::failedError
+            << "Error unmounting /dev/sdb1: umount: /media/me/EOS_DIGITAL: target is busy." << drivePath
+            << unmountOnly << CardEjector::Outcome::busy
             << "\u201CEOS_DIGITAL\u201D is in use, so it cannot be ejected yet. Close the files and windows open on it, "
                "then eject it again.";
         QTest::newRow("already unmounted elsewhere")
-            << unmount << UDisks::notMountedError << drivePath << both << CardEjector::Outcome::ejected
+            << unmount << UDisks::notMountedError << "not mounted" << drivePath << both << CardEjector::Outcome::ejected
             << "\u201CEOS_DIGITAL\u201D was ejected; you can remove it.";
         QTest::newRow("not allowed")
-            << unmount << "org.freedesktop.UDisks2.Error.NotAuthorized" << drivePath << unmountOnly
+            << unmount << "org.freedesktop.UDisks2.Error.NotAuthorized" << "refused by the test" << drivePath << unmountOnly
             << CardEjector::Outcome::failed << "\u201CEOS_DIGITAL\u201D could not be ejected: refused by the test";
+        QTest::newRow("failed otherwise")
+            << unmount << UDisks::failedError << "Error unmounting /dev/sdb1: I/O error" << drivePath << unmountOnly
+            << CardEjector::Outcome::failed << "\u201CEOS_DIGITAL\u201D could not be ejected: Error unmounting /dev/sdb1: I/O error";
         QTest::newRow("reader cannot power off")
-            << powerOff << "org.freedesktop.UDisks2.Error.Failed" << drivePath << both << CardEjector::Outcome::ejected
+            << powerOff << UDisks::failedError << "cannot power off" << drivePath << both << CardEjector::Outcome::ejected
             << "\u201CEOS_DIGITAL\u201D was unmounted; you can remove it.";
-        QTest::newRow("no drive") << "" << "" << "" << unmountOnly << CardEjector::Outcome::ejected
+        QTest::newRow("no drive") << "" << "" << "" << "" << unmountOnly << CardEjector::Outcome::ejected
                                   << "\u201CEOS_DIGITAL\u201D was unmounted; you can remove it.";
     }
 
@@ -82,13 +93,14 @@ private slots:
     {
         QFETCH(QString, refusedMethod);
         QFETCH(QString, errorName);
+        QFETCH(QString, errorMessage);
         QFETCH(QString, drive);
         QFETCH(QList<Call>, calls);
         QFETCH(CardEjector::Outcome, outcome);
         QFETCH(QString, message);
         TestSupport::FakeUDisks udisks(m_bus->connection());
         if (!refusedMethod.isEmpty())
-            udisks.refuse(refusedMethod, errorName, "refused by the test");
+            udisks.refuse(refusedMethod, errorName, errorMessage);
 
         CardEjector ejector(m_bus->connection());
         QSignalSpy finished(&ejector, &CardEjector::finished);

@@ -124,6 +124,9 @@ CardLedger::CardLedger(QList<CardImportRecord> records)
 
 void CardLedger::record(const CardImportRecord &import)
 {
+    // A card whose files could not be read cannot be recognised later.
+    if (import.fingerprint.isEmpty())
+        return;
     m_records.removeIf([&](const CardImportRecord &earlier) {
         return earlier.fingerprint == import.fingerprint && earlier.destinations == import.destinations
                && earlier.volumeUuid == import.volumeUuid && earlier.volumeLabel == import.volumeLabel;
@@ -144,6 +147,30 @@ std::optional<CardImportRecord> CardLedger::verifiedImport(const QString &volume
             latest = record;
     }
     return latest;
+}
+
+std::optional<CardImportRecord> CardLedger::verifiedImport(const CardInspection &inspection) const
+{
+    if (!inspection.fingerprint)
+        return std::nullopt;
+    return verifiedImport(inspection.card.uuid, inspection.card.label, inspection.fingerprint->digest);
+}
+
+CardImportRecord CardLedger::recordOf(const CardInspection &inspection, const QStringList &destinations,
+                                      bool allVerified, const QDateTime &importedAt)
+{
+    CardImportRecord record;
+    record.volumeUuid = inspection.card.uuid;
+    record.volumeLabel = inspection.card.label;
+    if (inspection.fingerprint) {
+        record.fingerprint = inspection.fingerprint->digest;
+        record.fileCount = inspection.fingerprint->fileCount;
+        record.totalBytes = inspection.fingerprint->totalBytes;
+    }
+    record.importedAt = importedAt;
+    record.destinations = destinations;
+    record.allVerified = allVerified;
+    return record;
 }
 
 QString CardLedger::alreadyImportedMessage(const CardImportRecord &import)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cards/card_inspection.h"
 #include "core/io/file_writer.h"
 
 #include <QByteArray>
@@ -59,6 +60,14 @@ public:
     // where either side has none, this label), that was verified throughout.
     std::optional<CardImportRecord> verifiedImport(const QString &volumeUuid, const QString &volumeLabel,
                                                    const QString &fingerprint) const;
+
+    // The same for the card an inspection looked at; nullopt also when its
+    // files could not be read.
+    std::optional<CardImportRecord> verifiedImport(const CardInspection &inspection) const;
+
+    // The record of an import of the inspected card's files.
+    static CardImportRecord recordOf(const CardInspection &inspection, const QStringList &destinations,
+                                     bool allVerified, const QDateTime &importedAt = QDateTime::currentDateTime());
 
     // "Already imported on 14 March 2025 to /a and /b".
     static QString alreadyImportedMessage(const CardImportRecord &import);

@@ -221,20 +221,29 @@ private slots:
         QCOMPARE(inserted->fingerprint->fileCount, qint64(importFullCard ? 2 : 1));
 
         CardLedger ledger;
-        QVERIFY(!ledger.verifiedImport(card.uuid, card.label, inserted->fingerprint->digest));
-        CardImportRecord done = import(inserted->fingerprint->digest, march14, {"/footage/shoot"}, true);
+        QVERIFY(!ledger.verifiedImport(*inserted));
+        const CardImportRecord done = CardLedger::recordOf(*inserted, {"/footage/shoot"}, true, march14);
+        QCOMPARE(done.volumeUuid, card.uuid);
+        QCOMPARE(done.volumeLabel, card.label);
+        QCOMPARE(done.totalBytes, qint64(importFullCard ? 5 : 4));
         ledger.record(done);
         ledger.waitForPendingWrites();
 
         // Out and in again: the next run reads the ledger from its file.
-        const CardInspection again = CardInspection::inspect(card, importFullCard);
-        const auto found = CardLedger(CardLedger::read()).verifiedImport(card.uuid, card.label, again.fingerprint->digest);
+        const auto found = CardLedger(CardLedger::read()).verifiedImport(CardInspection::inspect(card, importFullCard));
         QVERIFY(found);
         QCOMPARE(CardLedger::alreadyImportedMessage(*found), QString("Already imported on 14 March 2025 to /footage/shoot"));
 
         // A photo taken since: not the imported card any more.
         QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0002.JPG"), "c"));
-        QVERIFY(!ledger.verifiedImport(card.uuid, card.label, CardInspection::inspect(card, importFullCard).fingerprint->digest));
+        QVERIFY(!ledger.verifiedImport(CardInspection::inspect(card, importFullCard)));
+
+        // A card that could not be read is neither recognised nor remembered.
+        CardInspection unreadable = *inserted;
+        unreadable.fingerprint.reset();
+        QVERIFY(!ledger.verifiedImport(unreadable));
+        ledger.record(CardLedger::recordOf(unreadable, {"/footage/shoot"}, true));
+        QCOMPARE(ledger.records().size(), 1);
     }
 
     void fingerprint()

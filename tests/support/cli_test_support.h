@@ -3,6 +3,8 @@
 // Shared by the tovanel-cli tests: running the built binary with HOME pointed
 // at a test folder, and the small file and JSON helpers the checks use.
 
+#include "support/test_files.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -53,22 +55,8 @@ inline void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file below `root`, as sorted paths relative to it.
-inline QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
+using TestFiles::filesBelow;
+using TestFiles::readFile;
 
 // Each line of --json output as an object; empty when any line is not one
 // JSON object, so that a stray line fails the caller's checks.

@@ -5,6 +5,7 @@
 
 #include "core/transfer/transfer_engine.h"
 #include "support/temp_data_folder.h"
+#include "support/test_files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,12 +31,7 @@ inline QByteArray patternBytes(qint64 size, int seed = 1)
     return bytes;
 }
 
-inline bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using TestFiles::writeFile;
 
 inline QByteArray readFile(const QString &path)
 {

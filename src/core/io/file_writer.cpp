@@ -1,13 +1,18 @@
 #include "core/io/file_writer.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-FileWriter::FileWriter()
+#include <filesystem>
+#include <system_error>
+
+FileWriter::FileWriter(QObject *parent)
+    : QObject(parent)
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(2000);
+    connect(this, &FileWriter::written, this, &FileWriter::noteOutcome, Qt::QueuedConnection);
 }
 
 FileWriter::~FileWriter()
@@ -32,6 +37,15 @@ void FileWriter::waitForPendingWrites()
     m_pool.waitForDone();
 }
 
+void FileWriter::noteOutcome(const WriteOutcome &outcome)
+{
+    const QString problem = outcome.ok ? QString() : outcome.reason;
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
+}
+
 void FileWriter::writePending(const QString &path)
 {
     QByteArray content;
@@ -43,19 +57,29 @@ void FileWriter::writePending(const QString &path)
         content = it.value();
         m_pending.erase(it);
     }
-    writeNow(path, content);
+    emit written(writeNow(path, content));
 }
 
-bool FileWriter::writeNow(const QString &path, const QByteArray &content)
+WriteOutcome FileWriter::writeNow(const QString &path, const QByteArray &content)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
+    WriteOutcome outcome{path, false, {}};
+    // std::filesystem, unlike QDir::mkpath, says why a folder cannot be made.
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
+    if (error) {
+        outcome.reason = QString::fromStdString(error.message());
+        return outcome;
     }
-    return file.commit();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        outcome.reason = file.errorString();
+        file.cancelWriting();
+        return outcome;
+    }
+    if (!file.commit()) {
+        outcome.reason = file.errorString();
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
 }

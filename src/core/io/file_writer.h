@@ -3,30 +3,54 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QThreadPool>
+
+// How one write ended; `reason` is the system's wording ("Permission denied").
+struct WriteOutcome
+{
+    QString path;
+    bool ok = false;
+    QString reason;
+};
 
 // Writes whole files on one background thread, so the GUI thread never waits
 // on a disk. Writes run one after another and never interleave; each file is
 // replaced atomically (the old content or the new, never a mix). A write asked
 // for while an earlier one of the same path still waits takes its place, so the
-// last content wins. Failures are swallowed: the next write tries again.
-class FileWriter
+// last content wins. Each write's outcome is reported with written(); a failed
+// write is not retried: the owner's next change writes again.
+class FileWriter : public QObject
 {
+    Q_OBJECT
+
 public:
-    FileWriter();
-    ~FileWriter(); // waits for pending writes
+    explicit FileWriter(QObject *parent = nullptr);
+    ~FileWriter() override; // waits for pending writes
 
     void writeLater(const QString &path, const QByteArray &content);
     void waitForPendingWrites();
 
     // Creates the parent folder and replaces the file atomically.
-    static bool writeNow(const QString &path, const QByteArray &content);
+    static WriteOutcome writeNow(const QString &path, const QByteArray &content);
+
+    // Why the latest write failed; empty once one works. Follows written() on
+    // the thread this object lives on.
+    QString problem() const { return m_problem; }
+
+signals:
+    // Once per write, from the writer's thread: connect with a receiver that
+    // lives on the thread that should handle it.
+    void written(const WriteOutcome &outcome);
+    void problemChanged();
 
 private:
     void writePending(const QString &path);
+    void noteOutcome(const WriteOutcome &outcome);
 
     QThreadPool m_pool;
     QMutex m_mutex;
     QHash<QString, QByteArray> m_pending;
+    QString m_problem;
 };

@@ -74,10 +74,16 @@ PresetStore::PresetStore(QObject *parent)
 {
     // A slow or network home folder must not hold up the window: read in the
     // background and apply the result on this object's thread.
+    connect(&m_writer, &FileWriter::problemChanged, this, &PresetStore::changed);
     m_reader.setMaxThreadCount(1);
     m_reader.start([this] {
-        const PresetsFile::Content file = PresetsFile::read(AppPaths::presetsFilePath());
-        QMetaObject::invokeMethod(this, [this, file] { applyLoaded(file); }, Qt::QueuedConnection);
+        const QString path = AppPaths::presetsFilePath();
+        const PresetsFile::Content file = PresetsFile::read(path);
+        // The load ends with a write: a file it cannot use is kept aside first.
+        std::optional<DamagedFile::KeptAside> damaged;
+        if (file.outcome == PresetsFile::ReadOutcome::failed || file.outcome == PresetsFile::ReadOutcome::notObject)
+            damaged = DamagedFile::keepAside(path);
+        QMetaObject::invokeMethod(this, [this, file, damaged] { applyLoaded(file, damaged); }, Qt::QueuedConnection);
     });
 }
 
@@ -198,8 +204,9 @@ PresetStore::FileContent PresetStore::loadedState(const PresetsFile::Content &fi
     return state;
 }
 
-void PresetStore::applyLoaded(const PresetsFile::Content &file)
+void PresetStore::applyLoaded(const PresetsFile::Content &file, const std::optional<DamagedFile::KeptAside> &damaged)
 {
+    m_damagedFile = damaged;
     FileContent state = loadedState(file, FileContent{m_presets, m_selectedPresetId});
     m_presets = std::move(state.presets);
     m_selectedPresetId = std::move(state.selectedPresetId);
@@ -219,6 +226,9 @@ void PresetStore::notifyAndSave()
     // Until the file has been read, a write would replace content not yet seen;
     // the load ends with a write that carries every change made meanwhile.
     if (!m_loaded)
+        return;
+    // A damaged file that could not be kept aside is never written over.
+    if (m_damagedFile && !m_damagedFile->succeeded())
         return;
     m_writer.writeLater(AppPaths::presetsFilePath(), PresetsFile::encode(m_selectedPresetId, m_presets));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/transfer_preset.h"
+#include "core/io/damaged_file.h"
 #include "core/io/file_writer.h"
 
 #include <QList>
@@ -50,6 +51,11 @@ public:
     void deletePreset(const QString &id);
 
     bool isLoaded() const { return m_loaded; }
+    // The presets file found unusable at load and renamed aside, if any.
+    std::optional<DamagedFile::KeptAside> damagedFile() const { return m_damagedFile; }
+    // Why the last write of the presets failed; empty once a write works.
+    // Announced with changed().
+    QString saveProblem() const { return m_writer.problem(); }
     // Blocks until every write asked for so far is on disk (or has failed).
     void waitForPendingWrites();
 
@@ -61,13 +67,14 @@ private:
     // The list and selection a load leaves, from what the file gave and what
     // the store held before the file was read.
     static FileContent loadedState(const PresetsFile::Content &file, FileContent before);
-    void applyLoaded(const PresetsFile::Content &file);
+    void applyLoaded(const PresetsFile::Content &file, const std::optional<DamagedFile::KeptAside> &damaged);
     qsizetype indexOf(const QString &id) const;
     void notifyAndSave();
 
     QList<TransferPreset> m_presets;
     std::optional<QString> m_selectedPresetId;
     bool m_loaded = false;
+    std::optional<DamagedFile::KeptAside> m_damagedFile;
     FileWriter m_writer;
     QThreadPool m_reader; // declared last: destroyed (and waited for) first
 };

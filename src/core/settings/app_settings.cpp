@@ -5,8 +5,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+
+AppSettingsFile::AppSettingsFile(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_writer, &FileWriter::problemChanged, this, &AppSettingsFile::changed);
+}
 
 std::optional<AppSettings> AppSettingsFile::decode(const QByteArray &text)
 {
@@ -60,11 +67,23 @@ bool AppSettingsFile::readStartMinimizedSetting()
 void AppSettingsFile::readLater(QObject *context, std::function<void(std::optional<AppSettings>)> done)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, done = std::move(done)] {
+    QPointer<AppSettingsFile> self(this);
+    QThreadPool::globalInstance()->start([guard, self, done = std::move(done)] {
         auto settings = read();
-        // `context` may be deleted on its own thread at any moment, so it is
-        // checked there, never here; the application object outlives it.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, settings] {
+        // Every later save replaces the whole file: one that exists but
+        // cannot be used is kept aside first.
+        const QString path = AppPaths::settingsFilePath();
+        std::optional<DamagedFile::KeptAside> damaged;
+        if (!settings && QFileInfo::exists(path))
+            damaged = DamagedFile::keepAside(path);
+        // `context` and this object may be deleted on their own thread at any
+        // moment, so they are checked there, never here; the application
+        // object outlives them.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, self, done, settings, damaged] {
+            if (self && damaged) {
+                self->m_damagedFile = damaged;
+                emit self->changed();
+            }
             if (guard)
                 done(settings);
         }, Qt::QueuedConnection);
@@ -73,6 +92,9 @@ void AppSettingsFile::readLater(QObject *context, std::function<void(std::option
 
 void AppSettingsFile::save(const AppSettings &settings)
 {
+    // A damaged file that could not be kept aside is never written over.
+    if (m_damagedFile && !m_damagedFile->succeeded())
+        return;
     m_writer.writeLater(AppPaths::settingsFilePath(), encode(settings));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/damaged_file.h"
 #include "core/io/file_writer.h"
 
 #include <QByteArray>
@@ -23,9 +24,13 @@ struct AppSettings
 };
 
 // Reads and writes "app_settings.json" in the application data folder.
-class AppSettingsFile
+class AppSettingsFile : public QObject
 {
+    Q_OBJECT
+
 public:
+    explicit AppSettingsFile(QObject *parent = nullptr);
+
     // The settings in the file, or nullopt when the folder cannot be made, the
     // file is missing or unreadable, or its text is not a JSON object.
     static std::optional<AppSettings> read();
@@ -35,14 +40,26 @@ public:
     // "startMinimizedToTray" as the entry sequence reads it: off on any failure.
     static bool readStartMinimizedSetting();
 
-    // Reads on a background thread and hands the result to `done` on the
-    // GUI thread, where `context` lives (dropped when `context` is gone first).
-    static void readLater(QObject *context, std::function<void(std::optional<AppSettings>)> done);
+    // The application's load: reads on a background thread, keeps a file it
+    // cannot use aside, and hands the result to `done` on the GUI thread,
+    // where `context` lives (dropped when `context` is gone first).
+    void readLater(QObject *context, std::function<void(std::optional<AppSettings>)> done);
 
-    // Rewrites the whole file on the writer's thread; failures are ignored.
+    // Rewrites the whole file on the writer's thread; a failure is reported
+    // by saveProblem() and the next save tries again.
     void save(const AppSettings &settings);
     void waitForPendingWrites();
 
+    // The settings file found unusable by readLater and renamed aside, if any.
+    std::optional<DamagedFile::KeptAside> damagedFile() const { return m_damagedFile; }
+    // Why the last save failed; empty once a save works.
+    QString saveProblem() const { return m_writer.problem(); }
+
+signals:
+    // damagedFile() or saveProblem() has changed.
+    void changed();
+
 private:
+    std::optional<DamagedFile::KeptAside> m_damagedFile;
     FileWriter m_writer;
 };

@@ -55,7 +55,7 @@ bool isEnabled()
 
 bool write(const QString &executable)
 {
-    return FileWriter::writeNow(path(), content(executable));
+    return FileWriter::writeNow(path(), content(executable)).ok;
 }
 
 bool remove()

@@ -6,6 +6,7 @@
 #include "core/transfer/transfer_state_file.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -36,6 +37,8 @@ TransferEngine::TransferEngine(Options options, QObject *parent)
     m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
     m_shared.afterChunk = m_options.afterChunk;
     m_shared.beforeVerify = m_options.beforeVerify;
+    connect(&m_writer, &FileWriter::written, this, &TransferEngine::onWritten);
+    connect(&m_writer, &FileWriter::problemChanged, this, &TransferEngine::changed);
     if (!m_options.persistState) {
         m_loaded = true;
         return;
@@ -46,12 +49,18 @@ TransferEngine::TransferEngine(Options options, QObject *parent)
     m_statePath = AppPaths::stateFilePath();
     m_loader = std::thread([this, path = m_statePath] {
         const TransferStateFile::Loaded loaded = TransferStateFile::read(path);
+        // An unusable file would be replaced by the first save: keep it aside.
+        std::optional<DamagedFile::KeptAside> damaged;
+        if (!loaded.usable && QFileInfo::exists(path))
+            damaged = DamagedFile::keepAside(path);
         QMetaObject::invokeMethod(
-            this, [this, loaded] { applyLoaded(loaded.jobs, loaded.usable); }, Qt::QueuedConnection);
+            this, [this, loaded, damaged] { applyLoaded(loaded.jobs, loaded.usable, damaged); },
+            Qt::QueuedConnection);
     });
 }
 
-void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
+void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable,
+                                 const std::optional<DamagedFile::KeptAside> &damaged)
 {
     if (m_shutDown)
         return;
@@ -69,12 +78,26 @@ void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable)
         jobs.append(m_shared.jobs);
         m_shared.jobs = jobs;
     }
+    m_damagedStateFile = damaged;
     m_loaded = true;
     emit changed();
     // Jobs made before the file was read were not saved then; save them now.
     if (addedBeforeLoad)
         scheduleSave(false);
-    if (usable)
+    const bool anyQueued = std::any_of(loaded.cbegin(), loaded.cend(), [](const TransferJob &job) {
+        return job.status == TransferStatus::queued;
+    });
+    if (usable && anyQueued) {
+        m_startWhenSaved = true;
+        saveState();
+    }
+}
+
+void TransferEngine::onWritten(const WriteOutcome &outcome)
+{
+    const bool startNow = m_startWhenSaved && outcome.ok;
+    m_startWhenSaved = false;
+    if (startNow)
         ensureRunner();
 }
 
@@ -282,6 +305,9 @@ void TransferEngine::saveState()
 {
     ++m_saveCount;
     if (!m_options.persistState)
+        return;
+    // A damaged file that could not be kept aside is never written over.
+    if (m_damagedStateFile && !m_damagedStateFile->succeeded())
         return;
     const QByteArray content = TransferStateFile::serialize(jobs(), QDateTime::currentDateTime());
     m_writer.writeLater(m_statePath, content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transfer/transfer_job.h"
+#include "core/io/damaged_file.h"
 #include "core/io/file_writer.h"
 #include "core/transfer/transfer_shared_state.h"
 
@@ -78,6 +79,12 @@ public:
     // How many times the state has been saved; lets tests see the coalescing.
     int saveCount() const { return m_saveCount; }
 
+    // The state file found unusable at start and renamed aside, if any.
+    std::optional<DamagedFile::KeptAside> damagedStateFile() const { return m_damagedStateFile; }
+    // Why the last save of the job list failed; empty once a save works.
+    // Announced with changed().
+    QString saveProblem() const { return m_writer.problem(); }
+
 signals:
     void changed();
 
@@ -93,7 +100,9 @@ private:
     void announceFromRunner(SaveRequest request);
     void deliverAnnouncement();
     // GUI thread, once the loader thread has read the state file.
-    void applyLoaded(const QList<TransferJob> &loaded, bool usable);
+    void applyLoaded(const QList<TransferJob> &loaded, bool usable,
+                     const std::optional<DamagedFile::KeptAside> &damaged);
+    void onWritten(const WriteOutcome &outcome);
 
     Options m_options;
     TransferSharedState m_shared;
@@ -101,6 +110,11 @@ private:
     bool m_loaded = false;
     bool m_shutDown = false;
     int m_saveCount = 0;
+    // Restored queued jobs start by themselves only once the list has been
+    // saved: a folder that cannot be written would otherwise run them again
+    // at every start.
+    bool m_startWhenSaved = false;
+    std::optional<DamagedFile::KeptAside> m_damagedStateFile;
     qint64 m_lastIdMs = 0;
     QTimer m_saveTimer;
     QTimer m_deliveryTimer;

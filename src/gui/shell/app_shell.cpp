@@ -100,7 +100,7 @@ void AppShell::runFirstFrameSequence()
 {
     // The read runs off the GUI thread; the answer is dropped if the shell
     // has gone by then.
-    AppSettingsFile::readLater(this, [this](std::optional<AppSettings> stored) {
+    m_settingsFile.readLater(this, [this](std::optional<AppSettings> stored) {
         loadSettings(stored);
         loadStartupSettings();
         if (!m_settings.hasSeenOnboarding && !m_launchedAtStartup)

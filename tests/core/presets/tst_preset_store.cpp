@@ -1,6 +1,7 @@
 #include "core/io/app_paths.h"
 #include "core/presets/preset_store.h"
 #include "core/presets/presets_file.h"
+#include "support/read_only_folder.h"
 #include "support/temp_data_folder.h"
 
 #include <QDir>
@@ -147,32 +148,33 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("selection");
+        QTest::addColumn<bool>("keptAside"); // a file the load cannot use is renamed aside first
 
         const QStringList seeded{"basic", "default"};
-        QTest::newRow("fresh start") << missingFile << seeded << "basic";
-        QTest::newRow("empty file") << QByteArray() << seeded << "basic";
-        QTest::newRow("not JSON") << QByteArray(R"({"presets":[{"id":"a"})") << seeded << "basic";
-        QTest::newRow("not UTF-8") << QByteArray("{\"presets\":[{\"id\":\"a\",\"name\":\"Caf\xe9\"}]}") << seeded << "basic";
-        QTest::newRow("array") << QByteArray(R"([{"id":"a"}])") << QStringList{"basic"} << "basic";
-        QTest::newRow("number") << QByteArray("7") << QStringList{"basic"} << "basic";
+        QTest::newRow("fresh start") << missingFile << seeded << "basic" << false;
+        QTest::newRow("empty file") << QByteArray() << seeded << "basic" << true;
+        QTest::newRow("not JSON") << QByteArray(R"({"presets":[{"id":"a"})") << seeded << "basic" << true;
+        QTest::newRow("not UTF-8") << QByteArray("{\"presets\":[{\"id\":\"a\",\"name\":\"Caf\xe9\"}]}") << seeded << "basic" << true;
+        QTest::newRow("array") << QByteArray(R"([{"id":"a"}])") << QStringList{"basic"} << "basic" << true;
+        QTest::newRow("number") << QByteArray("7") << QStringList{"basic"} << "basic" << true;
         QTest::newRow("empty list") << QByteArray(R"({"selectedPresetId":"default","presets":[]})")
-                                    << QStringList{"basic"} << "basic";
-        QTest::newRow("no list") << QByteArray(R"({"selectedPresetId":"a"})") << QStringList{"basic"} << "basic";
+                                    << QStringList{"basic"} << "basic" << false;
+        QTest::newRow("no list") << QByteArray(R"({"selectedPresetId":"a"})") << QStringList{"basic"} << "basic" << false;
         QTest::newRow("unknown selection") << QByteArray(R"({"selectedPresetId":"gone","presets":[{"id":"a"},{"id":"basic"}]})")
-                                           << QStringList{"a", "basic"} << "a";
+                                           << QStringList{"a", "basic"} << "a" << false;
         QTest::newRow("no selection") << QByteArray(R"({"selectedPresetId":null,"presets":[{"id":"a"}]})")
-                                      << QStringList{"basic", "a"} << "basic";
+                                      << QStringList{"basic", "a"} << "basic" << false;
         QTest::newRow("selection kept") << QByteArray(R"({"selectedPresetId":"b","presets":[{"id":"a"},{"id":"b"}]})")
-                                        << QStringList{"basic", "a", "b"} << "b";
+                                        << QStringList{"basic", "a", "b"} << "b" << false;
         QTest::newRow("numeric ids") << QByteArray(R"({"selectedPresetId":17,"presets":[{"id":17}]})")
-                                     << QStringList{"basic", "17"} << "17";
+                                     << QStringList{"basic", "17"} << "17" << false;
         QTest::newRow("restored Basic in its place")
             << QByteArray(R"({"selectedPresetId":"b","presets":[{"id":"a"},)"
                           R"({"id":"basic","name":"Renamed","baseDestinationPath":"/x","sortMode":"mirror","isDeletable":true},)"
                           R"({"id":"b"}]})")
-            << QStringList{"a", "basic", "b"} << "b";
+            << QStringList{"a", "basic", "b"} << "b" << false;
         QTest::newRow("two presets with one id") << QByteArray(R"({"selectedPresetId":"a","presets":[{"id":"a"},{"id":"a"}]})")
-                                                 << QStringList{"basic", "a", "a"} << "a";
+                                                 << QStringList{"basic", "a", "a"} << "a" << false;
     }
 
     void load()
@@ -180,6 +182,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, ids);
         QFETCH(QString, selection);
+        QFETCH(bool, keptAside);
         if (file != missingFile)
             QVERIFY(writeFile(file));
 
@@ -200,6 +203,15 @@ private slots:
             QVERIFY(store->presets().at(ids.indexOf("default")) == customPreset());
         // Every load ends with the file rewritten in the current format.
         QCOMPARE(fileContent(), expectedFile(*store));
+        const auto damaged = store->damagedFile();
+        QCOMPARE(damaged.has_value(), keptAside);
+        if (damaged) {
+            QVERIFY(damaged->succeeded());
+            QCOMPARE(damaged->fileName, QStringLiteral("presets.json"));
+            QFile copy(AppPaths::joinPath(AppPaths::appDataDir(), damaged->keptAsName));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), file);
+        }
     }
 
     void restoredBasicKeepsOtherPresetsWhole()
@@ -227,16 +239,38 @@ private slots:
         QVERIFY(store);
         QCOMPARE(idsOf(store->presets()), (QStringList{"basic", "default"}));
         QCOMPARE(fileContent(), missingFile);
+        // The load's closing write failed, and says why.
+        QTRY_VERIFY(!store->saveProblem().isEmpty());
 
         // The store goes on in memory, and the next write catches up.
         store->addPreset(userPreset("a"));
         store->waitForPendingWrites();
         QCOMPARE(fileContent(), missingFile);
         QVERIFY(m_home->unblockDataFolder());
+        QSignalSpy changed(store.get(), &PresetStore::changed);
         store->selectPreset(QStringLiteral("a"));
         store->waitForPendingWrites();
         QCOMPARE(idsOf(store->presets()), (QStringList{"basic", "default", "a"}));
         QCOMPARE(fileContent(), expectedFile(*store));
+        QTRY_VERIFY(store->saveProblem().isEmpty());
+        QCOMPARE(changed.count(), 2); // the selection, then the problem gone
+    }
+
+    void damagedFileThatCannotBeKeptAsideIsNeverWrittenOver()
+    {
+        QVERIFY(writeFile("{\"presets\":[{\"id\":\"a\""));
+        TestSupport::ReadOnlyFolder readOnly(AppPaths::appDataDir());
+        if (!readOnly.isEffective())
+            QSKIP("this file system lets every write through, even into a read-only folder");
+        const auto store = loadedStore();
+        QVERIFY(store);
+        QCOMPARE(idsOf(store->presets()), (QStringList{"basic", "default"}));
+        const auto damaged = store->damagedFile();
+        QVERIFY(damaged && !damaged->succeeded());
+        readOnly.restore();
+        store->addPreset(userPreset("b"));
+        store->waitForPendingWrites();
+        QCOMPARE(fileContent(), QByteArray("{\"presets\":[{\"id\":\"a\""));
     }
 
     void selectPreset_data()

@@ -199,18 +199,50 @@ private slots:
         QVERIFY(AppSettingsFile::read() == settings);
     }
 
-    void failedSaveIsIgnoredAndTheNextOneWrites()
+    void failedSaveIsReportedAndTheNextOneWrites()
     {
         QVERIFY(m_home->blockDataFolder());
         AppSettingsFile file;
+        QSignalSpy changed(&file, &AppSettingsFile::changed);
         file.save(allOn("a"));
         file.waitForPendingWrites();
         QCOMPARE(fileContent(), QByteArray("<missing>"));
+        QTRY_VERIFY(!file.saveProblem().isEmpty());
+        QCOMPARE(changed.count(), 1);
 
         QVERIFY(m_home->unblockDataFolder());
         file.save(allOn("b"));
         file.waitForPendingWrites();
         QVERIFY(AppSettingsFile::read() == allOn("b"));
+        QTRY_VERIFY(file.saveProblem().isEmpty());
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void loadKeepsAnUnusableFileAside()
+    {
+        const QByteArray damaged("{\"rememberSdPreset\":true,\"sdAuto");
+        QVERIFY(writeFile(damaged));
+        // The early read before the window opens leaves the file where it is.
+        QVERIFY(!AppSettingsFile::readStartMinimizedSetting());
+        QCOMPARE(fileContent(), damaged);
+
+        AppSettingsFile file;
+        QObject context;
+        bool delivered = false;
+        std::optional<AppSettings> received;
+        file.readLater(&context, [&](std::optional<AppSettings> settings) {
+            received = settings;
+            delivered = true;
+        });
+        QTRY_VERIFY(delivered);
+        QVERIFY(!received); // the defaults stay
+        const auto kept = file.damagedFile();
+        QVERIFY(kept && kept->succeeded());
+        QCOMPARE(kept->fileName, QStringLiteral("app_settings.json"));
+        QFile copy(AppPaths::joinPath(AppPaths::appDataDir(), kept->keptAsName));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        QCOMPARE(fileContent(), QByteArray("<missing>"));
     }
 
     void readLaterDeliversOnTheGuiThread()
@@ -220,7 +252,8 @@ private slots:
         std::optional<AppSettings> received;
         QThread *deliveredOn = nullptr;
         bool delivered = false;
-        AppSettingsFile::readLater(&context, [&](std::optional<AppSettings> settings) {
+        AppSettingsFile file;
+        file.readLater(&context, [&](std::optional<AppSettings> settings) {
             received = settings;
             deliveredOn = QThread::currentThread();
             delivered = true;
@@ -237,7 +270,8 @@ private slots:
         QVERIFY(writeFile("{}"));
         auto context = std::make_unique<QObject>();
         int deliveries = 0;
-        AppSettingsFile::readLater(context.get(), [&](std::optional<AppSettings>) { ++deliveries; });
+        AppSettingsFile file;
+        file.readLater(context.get(), [&](std::optional<AppSettings>) { ++deliveries; });
         context.reset();
         // Once the read is done its answer is queued: delivering it must not call back.
         QThreadPool::globalInstance()->waitForDone();

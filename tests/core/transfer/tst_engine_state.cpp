@@ -1,4 +1,5 @@
 #include "core/transfer/transfer_state_file.h"
+#include "support/read_only_folder.h"
 #include "support/transfer_test_support.h"
 
 #include <QElapsedTimer>
@@ -194,18 +195,70 @@ private slots:
         QCOMPARE(TransferStateFile::read(home.stateFile()).jobs.size(), 2);
     }
 
-    void unusableFileIsReplacedAtFirstSave()
+    void unusableFileIsKeptAsideThenReplaced()
     {
         TempDataFolder home;
         QVERIFY(writeFile(home.stateFile(), "not json"));
         TransferEngine engine;
         QTRY_VERIFY(engine.isLoaded());
-        QCOMPARE(readFile(home.stateFile()), QByteArray("not json")); // nothing written by loading
+        const auto damaged = engine.damagedStateFile();
+        QVERIFY(damaged && damaged->succeeded());
+        QCOMPARE(damaged->fileName, QStringLiteral("transfer_state.json"));
+        QCOMPARE(readFile(home.dataFile(damaged->keptAsName)), QByteArray("not json"));
+        QVERIFY(!QFileInfo::exists(home.stateFile())); // nothing written by loading
         engine.addJob({.source = home.path("src"), .destination = home.path("out")});
         engine.shutdown();
         const auto loaded = TransferStateFile::read(home.stateFile());
         QVERIFY(loaded.usable);
         QCOMPARE(loaded.jobs.size(), 1);
+    }
+
+    void damagedFileThatCannotBeKeptAsideIsNeverWrittenOver()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.stateFile(), "[1,2,3]"));
+        TestSupport::ReadOnlyFolder readOnly(home.dataFolder());
+        if (!readOnly.isEffective())
+            QSKIP("this file system lets every write through, even into a read-only folder");
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        const auto damaged = engine.damagedStateFile();
+        QVERIFY(damaged && !damaged->succeeded());
+        readOnly.restore();
+        engine.addJob({.source = home.path("src"), .destination = home.path("out")});
+        engine.shutdown();
+        QCOMPARE(readFile(home.stateFile()), QByteArray("[1,2,3]"));
+    }
+
+    void restoredJobsWaitForStartWhileTheListCannotBeSaved()
+    {
+        // Were they run, their completion could not be saved either, and the
+        // next start would run them again into new "(1)" copies.
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.bin"), "a"));
+        QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
+            R"([{"id":"1","source":"%1","destination":"%2","status":"running"}])")
+            .arg(home.path("src"), home.path("out")).toUtf8())));
+        TestSupport::ReadOnlyFolder readOnly(home.dataFolder());
+        if (!readOnly.isEffective())
+            QSKIP("this file system lets every write through, even into a read-only folder");
+        TransferEngine engine;
+        QSignalSpy changed(&engine, &TransferEngine::changed);
+        QTRY_VERIFY(!engine.saveProblem().isEmpty());
+        QVERIFY(changed.count() >= 2); // the load, then the problem
+        QCOMPARE(statusOf(engine, "1"), TransferStatus::queued);
+        QVERIFY(!QFileInfo::exists(home.path("out")));
+
+        // Each change tries again; once a save works the problem is gone.
+        engine.addJob({.source = home.path("src"), .destination = home.path("later")});
+        const int savesBefore = engine.saveCount();
+        QTRY_VERIFY(engine.saveCount() > savesBefore);
+        QVERIFY(!engine.saveProblem().isEmpty());
+        readOnly.restore();
+        engine.startJob("1");
+        QTRY_COMPARE(statusOf(engine, "1"), TransferStatus::completed);
+        QTRY_VERIFY(engine.saveProblem().isEmpty());
+        QCOMPARE(readFile(home.path("out/a.bin")), QByteArray("a"));
     }
 
     void withoutPersistenceNothingIsReadOrWritten()

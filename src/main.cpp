@@ -1,5 +1,7 @@
 #include "gui/shell/my_app.h"
+#include "gui/shell/single_instance.h"
 #include "gui/shell/startup_options.h"
+#include "core/io/app_paths.h"
 #include "core/io/data_folder_migration.h"
 #include "core/settings/app_settings.h"
 #include "gui/style/theme.h"
@@ -12,9 +14,23 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tovanel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tovanel"));
     QApplication::setQuitOnLastWindowClosed(true);
-    Theme::apply(application);
     // Before anything reads a file: an older installation's files move over.
+    // This runs before the lock, whose file would make the data folder exist.
     DataFolderMigration::moveLegacyFiles();
+
+    // One process per data folder: a second start hands its arguments to the
+    // first, which comes to the front, and ends here.
+    SingleInstance instance(AppPaths::appDataDir());
+    switch (instance.claim(QApplication::arguments())) {
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::noAnswer:
+        return 1;
+    case SingleInstance::Claim::primary:
+    case SingleInstance::Claim::unlocked:
+        break;
+    }
+    Theme::apply(application);
 
     const bool launchedAtStartup = StartupOptions::launchedAtStartup(QApplication::arguments());
     // Read for completeness: a hidden start is not offered, so every start
@@ -22,6 +38,7 @@ int main(int argc, char *argv[])
     [[maybe_unused]] const bool startMinimized = AppSettingsFile::readStartMinimizedSetting();
 
     MyApp app(QApplication::applicationDisplayName(), launchedAtStartup);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&app] { app.showWindow(); });
     app.showWindow();
     return application.exec();
 }

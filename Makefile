@@ -8,9 +8,9 @@ PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev
 # Tests only: a private D-Bus bus, a FAT card image, the desktop entry's validator.
 PACKAGES += dbus-daemon dosfstools desktop-file-utils
 PREFIX ?= /usr/local
-# Only the benchmark needs these; rsync and hyperfine are optional there.
-BENCH_PACKAGES := openssl time
-BENCH_OPTIONAL := rsync hyperfine
+# Only the benchmark needs these (the card image: mount, e2fsprogs, util-linux); rsync is optional there.
+BENCH_PACKAGES := openssl time mount e2fsprogs util-linux
+BENCH_OPTIONAL := rsync
 
 .PHONY: run test build deps configure install bench clean
 

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Measures tovanel-cli against what a user would otherwise run: cp -r, rsync -a,
-# and cp -r followed by a SHA-256 pass (sha256sum or openssl) over both trees.
-# Makes its own data under a temporary folder, times every command together
-# with a following sync, alternates the commands round by round, and prints
-# medians and throughput ratios measured in the same run.
+# Measures tovanel-cli against what a user would otherwise run and prints, for
+# every figure Tovanel is held to, the target and whether it is met. All
+# figures come from one run: the commands of a data set take turns round by
+# round (the first one changes every round), and the table shows medians.
+#
+# LARGE, SMALL, CARD: data on the local disk, the source warm in the page cache.
+#   durable copy   tovanel-cli copy --sort mirror; sync  vs  cp -r; sync  (and rsync -a; sync)
+#   verified copy  tovanel-cli copy --verify; sync       vs  cp -r, sha256sum of both trees; sync
+#                                                            (and the same with openssl dgst -sha256)
+# CARD-SPEED: the CARD tree on a loop-mounted image whose reads are limited to
+#   about 90 MB/s through the block-I/O cgroup, the page cache dropped before
+#   every run (needs root; skipped with a message otherwise):
+#   tovanel-cli copy, copy --verify, cp -r (each followed by sync), and
+#   copy --verify with a second destination (--backup) once the CLI has it.
 #
 # Environment:
-#   BENCH_QUICK=1        small data and 2 rounds (smoke test)
-#   BENCH_RUNS=N         rounds per dataset (default 5; at least 5 for real figures)
-#   BENCH_DATASETS="..." subset of LARGE SMALL CARD (default all three)
-#   BENCH_DIR=path       where the data goes (default: a new folder under $TMPDIR or /tmp)
-#   BENCH_DROP_CACHES=1  drop the page cache before every timed run (needs root);
-#                        otherwise the source is read from a warm cache
+#   BENCH_QUICK=1        tiny data, 2 rounds: a smoke test of every path; the figures mean nothing
+#   BENCH_RUNS=N         rounds per data set (default 5)
+#   BENCH_DATASETS="..." a subset of LARGE SMALL CARD CARD-SPEED (default all four)
+#   BENCH_DIR=path       where the temporary data folder is made (default $TMPDIR or /tmp)
+#   BENCH_DROP_CACHES=1  drop the page cache before every run of LARGE, SMALL, CARD too (root)
+#   BENCH_CARD_MBPS=N    CARD-SPEED's read limit in MB/s (default 90)
 #   TOVANEL_CLI=path     the binary (default: build/tovanel-cli beside this script)
 set -euo pipefail
 
@@ -22,13 +31,37 @@ cli="$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")"
 
 quick="${BENCH_QUICK:-0}"
 runs="${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 2 || echo 5)}"
-datasets="${BENCH_DATASETS:-LARGE SMALL CARD}"
+datasets="${BENCH_DATASETS:-LARGE SMALL CARD CARD-SPEED}"
+card_mbps="${BENCH_CARD_MBPS:-90}"
+drop_all="${BENCH_DROP_CACHES:-0}"
 MiB=1048576
 
-root="${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/tovanel-bench.XXXXXX")}"
-mkdir -p "$root"
-cleanup() { rm -rf "$root"; }
-trap cleanup EXIT INT TERM
+for set in $datasets; do
+    case "$set" in LARGE | SMALL | CARD | CARD-SPEED) ;; *) echo "bench: unknown data set $set" >&2; exit 2 ;; esac
+done
+if [ "$drop_all" = 1 ] && [ "$(id -u)" != 0 ]; then
+    echo "bench: BENCH_DROP_CACHES=1 needs root; the source stays warm in the page cache" >&2
+    drop_all=0
+fi
+
+source "$here/card_speed.sh"
+
+base="${BENCH_DIR:-${TMPDIR:-/tmp}}"
+mkdir -p "$base"
+root="$(mktemp -d "$base/tovanel-bench.XXXXXX")"
+# tovanel-cli keeps its job list in its data folder: a private one, emptied
+# before every run, so no run finds (or resumes) another's job and the user's
+# own list is left alone.
+export TOVANEL_DATA_DIR="$root/data"
+
+cleanup() {
+    set +e
+    card_speed_teardown
+    rm -rf "$root"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 have() { command -v "$1" >/dev/null 2>&1; }
 now_ns() { date +%s%N; }
@@ -39,7 +72,7 @@ now_ns() { date +%s%N; }
 random_file() { head -c "$2" /dev/urandom > "$1"; }
 
 make_large() { # 4 files of 512 MiB
-    local dir="$1" size=$((512 * MiB)) count=4
+    local dir="$1" size=$((512 * MiB)) count=4 i
     [ "$quick" = 1 ] && size=$((16 * MiB))
     mkdir -p "$dir"
     for i in $(seq 1 $count); do random_file "$dir/clip_$i.mov" "$size"; done
@@ -82,166 +115,237 @@ describe() { # files and bytes of a tree
 
 # ------------------------------------------------------------------ timing --
 
-# Each command copies $src into $dst; $dst is removed (and synced away)
-# before every run, outside the timed part.
-declare -a names commands
-add() { names+=("$1"); commands+=("$2"); }
+# The commands of the data set being measured. Each copies $src into $work/dst
+# (and $work/dst2); both are removed, and synced away, before every run,
+# outside the timed part.
+names=() commands=() tovanel_rows=() last=0
+add() { last=${#names[@]}; names+=("$1"); commands+=("$2"); }
 
-drop_caches() {
-    [ "${BENCH_DROP_CACHES:-0}" = 1 ] || return 0
-    sync
-    echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || { echo "bench: cannot drop caches (not root?)" >&2; return 0; }
+# A tovanel-cli copy; GNU time notes its peak RSS on the way, one line a run.
+add_tovanel() { # name, arguments after "copy"
+    local run="'$cli' copy $2"
+    [ -x /usr/bin/time ] && run="/usr/bin/time -f %M -a -o '$root/rss.${#names[@]}' $run"
+    add "$1" "$run"
+    tovanel_rows+=("$last")
 }
 
-prepare() { rm -rf "$dst"; sync; drop_caches; }
+cold=0   # 1: drop the page cache before every run
+enter="" # shell text every timed command starts with (joins the throttled group)
 
-# Seconds (with fractions) of one run of command $1, sync included.
+prepare() {
+    rm -rf "$work/dst" "$work/dst2" "$TOVANEL_DATA_DIR"
+    mkdir -p "$TOVANEL_DATA_DIR"
+    sync
+    if [ "$cold" = 1 ]; then echo 3 > /proc/sys/vm/drop_caches; fi
+}
+
+# Seconds (with fractions) of one run of command $1, its sync included.
 time_once() {
     prepare
     local start end
     start=$(now_ns)
-    bash -c "$1; sync" >/dev/null 2>"$root/stderr" || { echo "bench: failed: $1" >&2; cat "$root/stderr" >&2; exit 1; }
+    local status=0
+    bash -c "$enter$1 && sync" >/dev/null 2>"$root/stderr" || status=$?
+    # 130: the command saw the same Ctrl-C as this script, which now cleans up.
+    [ "$status" = 130 ] && exit 130
+    [ "$status" = 0 ] || { echo "bench: failed ($status): $1" >&2; cat "$root/stderr" >&2; exit 1; }
     end=$(now_ns)
     awk -v ns=$((end - start)) 'BEGIN {printf "%.4f\n", ns / 1e9}'
 }
 
-median() { sort -g | awk '{a[NR] = $1} END {if (NR % 2) print a[(NR + 1) / 2]; else printf "%.4f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-
-# Peak resident memory of one run, in KiB.
-peak_rss() {
-    prepare
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -v bash -c "exec $1" 2>&1 >/dev/null | awk -F': *' '/Maximum resident set size/ {print $2}'
-    else
-        # Without GNU time: the kernel's high-water mark, polled while it runs.
-        bash -c "exec $1" >/dev/null 2>&1 &
-        local pid=$! peak=0 v
-        while kill -0 $pid 2>/dev/null; do
-            v=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
-            [ -n "$v" ] && [ "$v" -gt "$peak" ] && peak=$v
-            sleep 0.05
-        done
-        wait $pid || true
-        echo "$peak"
-    fi
-}
-
-# Runs every command $runs times, rotating the order every round so that no
-# command always goes first (warm-up) or last (machine drift). With hyperfine
-# installed it does the timing of each round (one run per command).
+# Every command once a round, the order rotated every round so that no command
+# always goes first (cold start) or last (machine drift). Leaves "median min
+# max" of each command's seconds in $root/stats.N.
 measure() {
     local round i k n=${#names[@]}
-    for i in $(seq 0 $((n - 1))); do : > "$root/times.$i"; done
+    rm -f "$root"/times.* "$root"/rss.* "$root"/stats.*
     for round in $(seq 1 "$runs"); do
-        if have hyperfine; then
-            local args=()
-            for k in $(seq 0 $((n - 1))); do
-                i=$(((k + round) % n))
-                args+=(-n "$i" "${commands[$i]}; sync")
-            done
-            hyperfine --runs 1 --style none --export-csv "$root/round.csv" \
-                --prepare "rm -rf '$dst'; sync; $( [ "${BENCH_DROP_CACHES:-0}" = 1 ] && echo 'echo 3 > /proc/sys/vm/drop_caches' || echo true)" \
-                "${args[@]}" >/dev/null 2>"$root/stderr" || { cat "$root/stderr" >&2; exit 1; }
-            tail -n +2 "$root/round.csv" | while IFS=, read -r name mean _; do echo "$mean" >> "$root/times.$name"; done
-        else
-            for k in $(seq 0 $((n - 1))); do
-                i=$(((k + round) % n))
-                time_once "${commands[$i]}" >> "$root/times.$i"
-            done
-        fi
+        for k in $(seq 0 $((n - 1))); do
+            i=$(((k + round) % n))
+            time_once "${commands[$i]}" >> "$root/times.$i"
+        done
         printf '.' >&2
     done
     printf '\n' >&2
-    for i in $(seq 0 $((n - 1))); do median < "$root/times.$i" > "$root/median.$i"; done
+    for i in $(seq 0 $((n - 1))); do
+        sort -g "$root/times.$i" | awk '{a[NR] = $1}
+            END {m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m, a[1], a[NR]}' \
+            > "$root/stats.$i"
+    done
 }
 
-med() { cat "$root/median.$1"; }
-ratio() { awk -v a="$(med "$1")" -v b="$(med "$2")" 'BEGIN {printf "%.2f", b / a}'; }  # throughput $1 / throughput $2
-verdict() { awk -v r="$1" -v t="$2" -v op="$3" 'BEGIN {ok = (op == ">") ? r > t : r >= t; print ok ? "met" : "MISSED"}'; }
+seconds() { awk '{print $1}' "$root/stats.$1"; }
+# Throughput of command $1 over that of $2 (the same bytes: their times inverted).
+speed_ratio() { awk -v a="$(seconds "$1")" -v b="$(seconds "$2")" 'BEGIN {printf "%.2f", b / a}'; }
+# Time of command $1 over that of $2.
+time_ratio() { awk -v a="$(seconds "$1")" -v b="$(seconds "$2")" 'BEGIN {printf "%.2f", a / b}'; }
 
-summary_rows=()
+# ----------------------------------------------------------------- results --
 
-run_dataset() {
-    local set="$1" src="$root/$1/src" info files bytes
-    dst="$root/$1/dst"
+summary_rows=() rss_rows=()
+
+# target_row COMPARISON FIGURE OP LIMIT [UNIT]: a summary row, met when FIGURE OP LIMIT.
+target_row() {
+    local unit=${5-x} result
+    result=$(awk -v f="$2" -v op="$3" -v t="$4" 'BEGIN {ok = op == ">=" ? f >= t : f <= t; print ok ? "met" : "MISSED"}')
+    summary_rows+=("$set|$1|$2$unit|$3 $4$unit|$result")
+}
+note_row() { summary_rows+=("$set|$1|${2:-}|${3:-}|${4:-}"); }
+
+# The medians of the data set just measured, and its peak RSS rows.
+print_times() { # files bytes how
+    local i
+    printf '\n%s: %s files, %s MB, %s; medians of %s rounds, each run with its sync\n' \
+        "$set" "$1" "$(($2 / 1000000))" "$3" "$runs"
+    printf '  %-34s %9s %8s %9s\n' "command" "seconds" "spread" "MB/s"
+    for i in "${!names[@]}"; do
+        awk -v name="${names[$i]}" -v b="$2" '{printf "  %-34s %9.2f %7.0f%% %9.1f\n", name, $1, ($3 - $2) / $1 * 100, b / 1e6 / $1}' \
+            "$root/stats.$i"
+    done
+    for i in "${tovanel_rows[@]}"; do
+        [ -f "$root/rss.$i" ] || continue
+        rss_rows+=("$set|$1|${names[$i]}|$(awk '/^[0-9]+$/ && $1 > m {m = $1} END {printf "%.1f", m / 1024}' "$root/rss.$i")")
+    done
+}
+
+# ------------------------------------------------------------ measurements --
+
+run_local_set() {
+    local info files bytes copy cp verify sums i
+    work="$root/$set" src="$root/$set/src"
     echo "== $set: making data" >&2
     case "$set" in
     LARGE) make_large "$src" ;;
     SMALL) make_small "$src" ;;
     CARD) make_card "$src" ;;
-    *) echo "bench: unknown dataset $set" >&2; exit 1 ;;
     esac
     sync
-    info=$(describe "$src"); files=${info% *}; bytes=${info#* }
+    info=$(describe "$src") files=${info% *} bytes=${info#* }
+    cold=$drop_all enter=""
 
-    names=(); commands=()
+    names=() commands=() tovanel_rows=()
     # mirror keeps the folder tree, as cp -r and rsync do.
-    add "tovanel-cli copy" "'$cli' copy '$src' '$dst' --sort mirror"
-    add "cp -r" "cp -r '$src' '$dst'"
-    have rsync && add "rsync -a" "rsync -a '$src/' '$dst/'"
-    add "tovanel-cli copy --verify" "'$cli' copy '$src' '$dst' --sort mirror --verify"
-    add "cp -r + sha256sum both" \
-        "cp -r '$src' '$dst' && (cd '$src' && find . -type f -print0 | xargs -0 sha256sum) >/dev/null && (cd '$dst' && find . -type f -print0 | xargs -0 sha256sum) >/dev/null"
+    add_tovanel "tovanel-cli copy" "'$src' '$work/dst' --sort mirror"; copy=$last
+    add "cp -r" "cp -r '$src' '$work/dst'"; cp=$last
+    add_tovanel "tovanel-cli copy --verify" "'$src' '$work/dst' --sort mirror --verify"; verify=$last
+    add "cp -r + sha256sum both" "cp -r '$src' '$work/dst' && $(checksums sha256sum "$src") && $(checksums sha256sum "$work/dst")"
+    sums=$last
+    have rsync && add "rsync -a" "rsync -a '$src/' '$work/dst/'"
     have openssl && add "cp -r + openssl both" \
-        "cp -r '$src' '$dst' && (cd '$src' && find . -type f -print0 | xargs -0 openssl dgst -sha256) >/dev/null && (cd '$dst' && find . -type f -print0 | xargs -0 openssl dgst -sha256) >/dev/null"
+        "cp -r '$src' '$work/dst' && $(checksums 'openssl dgst -sha256' "$src") && $(checksums 'openssl dgst -sha256' "$work/dst")"
 
     echo "== $set: $files files, $((bytes / MiB)) MiB, $runs rounds" >&2
     measure
+    print_times "$files" "$bytes" "$([ "$cold" = 1 ] && echo 'page cache dropped before every run' || echo 'source warm in the page cache')"
 
-    local i tov=0 tovv=3
-    have rsync || tovv=2
-    printf '\n%s: %s files, %s MiB (medians of %s runs, each with its sync)\n' "$set" "$files" "$((bytes / MiB))" "$runs"
-    printf '  %-28s %9s %10s  %s\n' "command" "seconds" "MiB/s" "Tovanel's throughput / this one's"
-    for i in "${!names[@]}"; do
-        local base=$tov rel=""
-        [[ "${names[$i]}" == *sha256sum* || "${names[$i]}" == *openssl* ]] && base=$tovv
-        [ "$i" != "$base" ] && rel="$(ratio "$base" "$i")x"
-        printf '  %-28s %9.2f %10.1f  %s\n' "${names[$i]}" "$(med "$i")" \
-            "$(awk -v b="$bytes" -v t="$(med "$i")" 'BEGIN {print b / 1048576 / t}')" "$rel"
-    done
-
-    local copy_target=0.95 r
-    [ "$set" = SMALL ] && copy_target=0.80
-    r=$(ratio $tov 1); summary_rows+=("$set|copy vs cp -r; sync|$r|>= $copy_target|$(verdict "$r" $copy_target ">=")")
+    local copy_target=0.95 verify_target=3.00
+    [ "$set" = SMALL ] && copy_target=0.90 verify_target=2.00
+    target_row "copy; sync vs cp -r; sync (speed)" "$(speed_ratio "$copy" "$cp")" ">=" "$copy_target"
+    target_row "verify vs cp -r + sha256sum (speed)" "$(speed_ratio "$verify" "$sums")" ">=" "$verify_target"
+    # Comparisons kept from the first benchmark; no issue sets their targets.
     if have rsync; then
-        r=$(ratio $tov 2); summary_rows+=("$set|copy vs rsync -a|$r|> 1.00|$(verdict "$r" 1 ">")")
+        i=$(index_of "rsync -a"); target_row "copy vs rsync -a (speed)" "$(speed_ratio "$copy" "$i")" ">=" 1.00
     fi
-    r=$(ratio $tovv $((tovv + 1))); summary_rows+=("$set|verify vs cp + sha256sum|$r|>= 3.00|$(verdict "$r" 3 ">=")")
     if have openssl; then
-        r=$(ratio $tovv $((tovv + 2))); summary_rows+=("$set|verify vs cp + openssl|$r|>= 1.00|$(verdict "$r" 1 ">=")")
+        i=$(index_of "cp -r + openssl both"); target_row "verify vs cp -r + openssl (speed)" "$(speed_ratio "$verify" "$i")" ">=" 1.00
     fi
-
-    local rss_copy rss_verify
-    rss_copy=$(peak_rss "${commands[$tov]}")
-    rss_verify=$(peak_rss "${commands[$tovv]}")
-    printf '  peak RSS of tovanel-cli: copy %s MiB, verify %s MiB (%s files listed)\n' \
-        "$(awk -v k="$rss_copy" 'BEGIN {printf "%.1f", k / 1024}')" \
-        "$(awk -v k="$rss_verify" 'BEGIN {printf "%.1f", k / 1024}')" "$files"
-    rss_rows+=("$set|$files|$((bytes / MiB))|$rss_copy|$rss_verify")
-
-    rm -rf "$root/$set"
+    rm -rf "$work"
 }
 
-rss_rows=()
-echo "tovanel-cli benchmark: $(nproc) cores, $(uname -sr), data under $root ($(df -PT "$root" | awk 'NR == 2 {print $2}'))"
-echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)$([ "$quick" = 1 ] && echo '  [QUICK MODE: small data, figures are not meaningful]')"
-echo "timing: $(have hyperfine && echo "hyperfine $(hyperfine --version | cut -d' ' -f2), one run per command per round" || echo 'date +%s%N'), order rotated every round; page cache: $([ "${BENCH_DROP_CACHES:-0}" = 1 ] && echo 'dropped before every run' || echo 'warm source')"
-have rsync || echo "rsync not installed: its row is left out"
+index_of() { local i; for i in "${!names[@]}"; do [ "${names[$i]}" = "$1" ] && echo "$i"; done; }
 
-for set in $datasets; do run_dataset "$set"; done
+# A hashing pass over every file of a tree, as a user would type it.
+checksums() { echo "(cd '$2' && find . -type f -print0 | xargs -0 $1) >/dev/null"; }
+
+run_card_speed() {
+    local why info files bytes copy verify cp backup inside outside check_file limit
+    why=$(card_speed_unavailable)
+    if [ -n "$why" ]; then
+        echo "CARD-SPEED skipped: $why"
+        note_row "skipped: $why"
+        return
+    fi
+    work="$root/$set"
+    echo "== $set: making the card image" >&2
+    # The image is sparse: it takes the space of what is written into it.
+    card_speed_setup "$work" "$([ "$quick" = 1 ] && echo 512M || echo 5G)"
+    make_card "$card_mount/card"
+    # Beside the card's tree, not in it: a file for checking the throttle.
+    check_file="$card_mount/throttle-check.bin"
+    random_file "$check_file" $(($([ "$quick" = 1 ] && echo 32 || echo 256) * MiB))
+    card_speed_seal
+    src="$card_mount/card"
+    info=$(describe "$src") files=${info% *} bytes=${info#* }
+
+    limit=$((card_mbps * 1000000))
+    card_speed_throttle "$limit"
+    inside=$(card_speed_read_rate "$check_file")
+    outside=$(card_speed_read_rate "$check_file" outside)
+    echo "CARD-SPEED throttle check: cat of $(($(stat -c %s "$check_file") / MiB)) MiB from the image: $inside MB/s" \
+        "in the throttled group (limit $card_mbps MB/s), $outside MB/s outside it; loop device $card_loop" \
+        "(direct I/O $(cat "/sys/block/${card_loop#/dev/}/loop/dio" 2>/dev/null || echo '?'))"
+    note_row "throttle: plain cat in the group, MB/s" "$inside" "$card_mbps +-15%" \
+        "$(awk -v r="$inside" -v l="$card_mbps" 'BEGIN {print (r >= l * 0.85 && r <= l * 1.15) ? "met" : "MISSED"}')"
+
+    cold=1 enter=$(card_speed_enter)
+    names=() commands=() tovanel_rows=() backup=""
+    add_tovanel "tovanel-cli copy" "'$src' '$work/dst' --sort mirror"; copy=$last
+    add_tovanel "tovanel-cli copy --verify" "'$src' '$work/dst' --sort mirror --verify"; verify=$last
+    add "cp -r" "cp -r '$src' '$work/dst'"; cp=$last
+    if "$cli" copy --help 2>/dev/null | grep -q -- '--backup'; then
+        add_tovanel "tovanel-cli copy --verify --backup" \
+            "'$src' '$work/dst' --sort mirror --verify --backup '$work/dst2'"
+        backup=$last
+    fi
+
+    echo "== $set: $files files, $((bytes / MiB)) MiB, $runs rounds" >&2
+    measure
+    print_times "$files" "$bytes" "reads limited to $card_mbps MB/s, page cache dropped before every run"
+
+    target_row "copy --verify time / copy time" "$(time_ratio "$verify" "$copy")" "<=" 1.10
+    target_row "copy time / cp -r time" "$(time_ratio "$copy" "$cp")" "<=" 1.05
+    if [ -n "$backup" ]; then
+        target_row "2-destination / 1-destination verify time" "$(time_ratio "$backup" "$verify")" "<=" 1.15
+    else
+        note_row "2-destination verify: skipped" "" "" "no --backup in 'tovanel-cli copy --help' yet"
+    fi
+    card_speed_teardown
+    rm -rf "$work"
+}
+
+# -------------------------------------------------------------------- main --
+
+cores=$(nproc)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "tovanel-cli benchmark: $("$cli" --version 2>/dev/null || echo "$cli"), $cores cores, $(uname -sr)"
+echo "data under $root ($(df -PT "$root" | awk 'NR == 2 {print $2}')); load average at start: $(load)"
+[ "$quick" = 1 ] && echo "QUICK MODE: tiny data and $runs rounds; a smoke test, the figures mean nothing"
+awk -v l="$(cut -d' ' -f1 /proc/loadavg)" -v c="$cores" 'BEGIN {exit !(l > c / 2)}' &&
+    echo "the machine is busy (load above half its cores): the figures are noisy"
+[ -x /usr/bin/time ] || echo "GNU time (/usr/bin/time) is not installed: no peak RSS"
+have rsync || echo "rsync is not installed: its row is left out"
+
+for set in $datasets; do
+    case "$set" in
+    CARD-SPEED) run_card_speed ;;
+    *) run_local_set ;;
+    esac
+done
 
 echo
-echo "Summary (ratio = Tovanel's throughput / the baseline's, same run)"
-printf '  %-6s %-28s %7s  %-8s %s\n' "data" "comparison" "ratio" "target" "result"
+echo "Summary: speed = Tovanel's throughput / the other's; time = Tovanel's time / the other's (medians, same run)"
+printf '  %-10s %-42s %9s  %-10s %s\n' "data" "comparison" "figure" "target" "result"
 for row in "${summary_rows[@]}"; do
-    IFS='|' read -r set what r target result <<< "$row"
-    printf '  %-6s %-28s %6sx  %-8s %s\n' "$set" "$what" "$r" "$target" "$result"
+    IFS='|' read -r data what figure target result <<< "$row"
+    printf '  %-10s %-42s %9s  %-10s %s\n' "$data" "$what" "$figure" "$target" "$result"
 done
-echo
-echo "Peak RSS of tovanel-cli (KiB)"
-printf '  %-6s %8s %8s %10s %10s\n' "data" "files" "MiB" "copy" "verify"
-for row in "${rss_rows[@]}"; do
-    IFS='|' read -r set files mib copy verify <<< "$row"
-    printf '  %-6s %8s %8s %10s %10s\n' "$set" "$files" "$mib" "$copy" "$verify"
-done
-echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ ${#rss_rows[@]} -gt 0 ]; then
+    echo
+    echo "Peak RSS of tovanel-cli (largest of its runs)"
+    printf '  %-10s %8s  %-34s %9s\n' "data" "files" "command" "MiB"
+    for row in "${rss_rows[@]}"; do
+        IFS='|' read -r data files name mib <<< "$row"
+        printf '  %-10s %8s  %-34s %9s\n' "$data" "$files" "$name" "$mib"
+    done
+fi
+echo "load average at end: $(load)"

@@ -37,6 +37,10 @@ card_speed_setup() {
     # the folder cannot do direct I/O (tmpfs) the device reads through the cache.
     card_loop=$(losetup -f --show --direct-io=on "$work/card.img" 2>/dev/null) ||
         card_loop=$(losetup -f --show "$work/card.img")
+    # A card reader reads ahead the kernel's default 128 KiB; the loop device
+    # takes more (2.5 MiB here), and the throttle then falls well short of its
+    # rate on big files (74 MB/s for 90 at 2.5 MiB, 56 at 8 MiB; 89 at 128 KiB).
+    echo 128 > "/sys/block/${card_loop#/dev/}/queue/read_ahead_kb"
     # Lazy initialisation would keep writing to the image in the background
     # while the rounds are timed.
     mkfs.ext4 -q -F -L CARD -E lazy_itable_init=0,lazy_journal_init=0 "$card_loop"

@@ -286,6 +286,9 @@ run_card_speed() {
         "(direct I/O $(cat "/sys/block/${card_loop#/dev/}/loop/dio" 2>/dev/null || echo '?'))"
     note_row "throttle: plain cat in the group, MB/s" "$inside" "$card_mbps +-15%" \
         "$(awk -v r="$inside" -v l="$card_mbps" 'BEGIN {print (r >= l * 0.85 && r <= l * 1.15) ? "met" : "MISSED"}')"
+    # Unless the disk under the image is well above the limit, the throttle is
+    # not what paces the copies.
+    target_row "disk under the image, no throttle, MB/s" "$outside" ">=" "$((2 * card_mbps))" ""
 
     cold=1 enter=$(card_speed_enter)
     names=() commands=() tovanel_rows=() backup=""

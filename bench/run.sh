@@ -211,7 +211,7 @@ print_times() { # files bytes how
 # ------------------------------------------------------------ measurements --
 
 run_local_set() {
-    local info files bytes copy cp verify sums i
+    local info files bytes copy cp verify sums rsync="" openssl=""
     work="$root/$set" src="$root/$set/src"
     echo "== $set: making data" >&2
     case "$set" in
@@ -230,9 +230,12 @@ run_local_set() {
     add_tovanel "tovanel-cli copy --verify" "'$src' '$work/dst' --sort mirror --verify"; verify=$last
     add "cp -r + sha256sum both" "cp -r '$src' '$work/dst' && $(checksums sha256sum "$src") && $(checksums sha256sum "$work/dst")"
     sums=$last
-    have rsync && add "rsync -a" "rsync -a '$src/' '$work/dst/'"
-    have openssl && add "cp -r + openssl both" \
-        "cp -r '$src' '$work/dst' && $(checksums 'openssl dgst -sha256' "$src") && $(checksums 'openssl dgst -sha256' "$work/dst")"
+    if have rsync; then add "rsync -a" "rsync -a '$src/' '$work/dst/'"; rsync=$last; fi
+    if have openssl; then
+        add "cp -r + openssl both" \
+            "cp -r '$src' '$work/dst' && $(checksums 'openssl dgst -sha256' "$src") && $(checksums 'openssl dgst -sha256' "$work/dst")"
+        openssl=$last
+    fi
 
     echo "== $set: $files files, $((bytes / MiB)) MiB, $runs rounds" >&2
     measure
@@ -243,16 +246,10 @@ run_local_set() {
     target_row "copy; sync vs cp -r; sync (speed)" "$(speed_ratio "$copy" "$cp")" ">=" "$copy_target"
     target_row "verify vs cp -r + sha256sum (speed)" "$(speed_ratio "$verify" "$sums")" ">=" "$verify_target"
     # Comparisons kept from the first benchmark; no issue sets their targets.
-    if have rsync; then
-        i=$(index_of "rsync -a"); target_row "copy vs rsync -a (speed)" "$(speed_ratio "$copy" "$i")" ">=" 1.00
-    fi
-    if have openssl; then
-        i=$(index_of "cp -r + openssl both"); target_row "verify vs cp -r + openssl (speed)" "$(speed_ratio "$verify" "$i")" ">=" 1.00
-    fi
+    [ -z "$rsync" ] || target_row "copy vs rsync -a (speed)" "$(speed_ratio "$copy" "$rsync")" ">=" 1.00
+    [ -z "$openssl" ] || target_row "verify vs cp -r + openssl (speed)" "$(speed_ratio "$verify" "$openssl")" ">=" 1.00
     rm -rf "$work"
 }
-
-index_of() { local i; for i in "${!names[@]}"; do [ "${names[$i]}" = "$1" ] && echo "$i"; done; }
 
 # A hashing pass over every file of a tree, as a user would type it.
 checksums() { echo "(cd '$2' && find . -type f -print0 | xargs -0 $1) >/dev/null"; }
@@ -310,7 +307,7 @@ run_card_speed() {
     if [ -n "$backup" ]; then
         target_row "2-destination / 1-destination verify time" "$(time_ratio "$backup" "$verify")" "<=" 1.15
     else
-        note_row "2-destination verify: skipped" "" "" "no --backup in 'tovanel-cli copy --help' yet"
+        note_row "2-destination / 1-destination verify time" "" "<= 1.15x" "skipped: no --backup in 'copy --help' yet"
     fi
     card_speed_teardown
     rm -rf "$work"

@@ -6,6 +6,7 @@
 #include "core/transfer/transfer_state_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable,
     if (m_shutDown)
         return;
     bool addedBeforeLoad = false;
+    bool trimmed = false;
     {
         Lock lock(m_shared.mutex);
         // Jobs added before the file was read stay, behind the stored ones;
@@ -77,12 +79,14 @@ void TransferEngine::applyLoaded(const QList<TransferJob> &loaded, bool usable,
         addedBeforeLoad = !m_shared.jobs.isEmpty();
         jobs.append(m_shared.jobs);
         m_shared.jobs = jobs;
+        trimmed = trimHistory();
     }
     m_damagedStateFile = damaged;
     m_loaded = true;
     emit changed();
-    // Jobs made before the file was read were not saved then; save them now.
-    if (addedBeforeLoad)
+    // Jobs made before the file was read were not saved then, and jobs past
+    // the history limit must leave the file; save now.
+    if (addedBeforeLoad || trimmed)
         scheduleSave(false);
     const bool anyQueued = std::any_of(loaded.cbegin(), loaded.cend(), [](const TransferJob &job) {
         return job.status == TransferStatus::queued;
@@ -136,6 +140,11 @@ QString TransferEngine::addJob(const AddJobRequest &request)
     job.includeExtensions = TransferPaths::normalizeExts(request.includeExtensions);
     job.excludeFolders = TransferPaths::normalizeFolders(request.excludeFolders);
     job.verifyCopies = m_defaultVerifyCopies;
+    return enqueue(job, request.startNow);
+}
+
+QString TransferEngine::enqueue(TransferJob job, bool startNow)
+{
     bool anyRunning = false;
     {
         Lock lock(m_shared.mutex);
@@ -146,7 +155,7 @@ QString TransferEngine::addJob(const AddJobRequest &request)
             ++ms;
         m_lastIdMs = ms;
         job.id = QString::number(ms);
-        if (request.startNow)
+        if (startNow)
             m_shared.jobs.insert(nextInLinePosition(), job);
         else
             m_shared.jobs.append(job);
@@ -154,9 +163,76 @@ QString TransferEngine::addJob(const AddJobRequest &request)
             anyRunning = anyRunning || existing.status == TransferStatus::running;
     }
     notifyAndSave();
-    if (request.startNow || anyRunning)
+    if (startNow || anyRunning)
         ensureRunner();
     return job.id;
+}
+
+namespace {
+
+// Paths compare without a trailing separator or "." and ".." steps.
+QString comparablePath(const QString &path)
+{
+    return QDir::cleanPath(path.trimmed());
+}
+
+bool sameWork(const TransferJob &job, const AddJobRequest &request)
+{
+    return comparablePath(job.source) == comparablePath(request.source)
+        && comparablePath(job.destination) == comparablePath(request.destination)
+        && job.duplicateAction == request.duplicateAction && job.sortMode == request.sortMode
+        && job.includeExtensions == TransferPaths::normalizeExts(request.includeExtensions)
+        && job.excludeFolders == TransferPaths::normalizeFolders(request.excludeFolders);
+}
+
+AddJobRequest requestFor(const TransferJob &job)
+{
+    return {.source = job.source,
+            .destination = job.destination,
+            .duplicateAction = job.duplicateAction,
+            .sortMode = job.sortMode,
+            .startNow = true,
+            .includeExtensions = job.includeExtensions,
+            .excludeFolders = job.excludeFolders};
+}
+
+} // namespace
+
+QString TransferEngine::sameActiveJob(const AddJobRequest &request) const
+{
+    Lock lock(m_shared.mutex);
+    for (const TransferJob &job : m_shared.jobs) {
+        if (job.isActive() && sameWork(job, request))
+            return job.id;
+    }
+    return {};
+}
+
+QString TransferEngine::retryJob(const QString &id)
+{
+    TransferJob original;
+    {
+        Lock lock(m_shared.mutex);
+        const int index = m_shared.indexOf(id);
+        if (index < 0)
+            return {};
+        original = m_shared.jobs.at(index);
+    }
+    if (original.status != TransferStatus::failed && original.status != TransferStatus::cancelled)
+        return {};
+    const AddJobRequest request = requestFor(original);
+    if (!sameActiveJob(request).isEmpty())
+        return {};
+    // The retry keeps the original's verification, whatever the default is now.
+    TransferJob job;
+    job.source = original.source;
+    job.destination = original.destination;
+    job.duplicateAction = original.duplicateAction;
+    job.sortMode = original.sortMode;
+    job.includeExtensions = original.includeExtensions;
+    job.excludeFolders = original.excludeFolders;
+    job.verifyCopies = original.verifyCopies;
+    return enqueue(job, request.startNow);
 }
 
 void TransferEngine::startJob(const QString &id)
@@ -230,7 +306,9 @@ void TransferEngine::cancelJob(const QString &id)
                 job.status = TransferStatus::cancelled;
                 job.phase = Phase::cancelled;
                 job.errorMessage = QStringLiteral("Cancelled");
+                job.finishedAt = QDateTime::currentMSecsSinceEpoch();
                 changedJob = true;
+                trimHistory();
             }
         }
     }
@@ -244,14 +322,58 @@ void TransferEngine::clearHistory()
     {
         Lock lock(m_shared.mutex);
         m_shared.jobs.removeIf([](const TransferJob &job) { return job.isHistory(); });
-        for (auto it = m_shared.countedSets.begin(); it != m_shared.countedSets.end();) {
-            if (m_shared.indexOf(it.key()) < 0)
-                it = m_shared.countedSets.erase(it);
-            else
-                ++it;
-        }
+        forgetCountedSetsOfMissingJobs();
     }
     notifyAndSave();
+}
+
+void TransferEngine::removeJob(const QString &id)
+{
+    {
+        Lock lock(m_shared.mutex);
+        const int index = m_shared.indexOf(id);
+        if (index < 0 || !m_shared.jobs.at(index).isHistory())
+            return;
+        m_shared.jobs.removeAt(index);
+        forgetCountedSetsOfMissingJobs();
+    }
+    notifyAndSave();
+}
+
+void TransferEngine::forgetCountedSetsOfMissingJobs()
+{
+    for (auto it = m_shared.countedSets.begin(); it != m_shared.countedSets.end();) {
+        if (m_shared.indexOf(it.key()) < 0)
+            it = m_shared.countedSets.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool TransferEngine::trimHistory()
+{
+    QList<const TransferJob *> finished;
+    for (const TransferJob &job : std::as_const(m_shared.jobs)) {
+        if (job.isHistory())
+            finished.append(&job);
+    }
+    if (finished.size() <= historyLimit)
+        return false;
+    // Newest first by the time they ended; jobs from files that predate the
+    // end time fall back to their id, the time they were made.
+    const auto endedAt = [](const TransferJob *job) {
+        return job->finishedAt > 0 ? job->finishedAt : job->id.toLongLong();
+    };
+    // Jobs that ended in the same millisecond: the one made later is newer.
+    std::sort(finished.begin(), finished.end(), [&](const TransferJob *a, const TransferJob *b) {
+        return std::pair(endedAt(a), a->id.toLongLong()) > std::pair(endedAt(b), b->id.toLongLong());
+    });
+    QSet<QString> dropped;
+    for (qsizetype i = historyLimit; i < finished.size(); ++i)
+        dropped.insert(finished[i]->id);
+    m_shared.jobs.removeIf([&](const TransferJob &job) { return dropped.contains(job.id); });
+    forgetCountedSetsOfMissingJobs();
+    return true;
 }
 
 void TransferEngine::shutdown()
@@ -340,6 +462,9 @@ void TransferEngine::deliverAnnouncement()
         request = m_pendingSave;
         m_pendingSave = SaveRequest::none;
         m_announcementPosted = false;
+        // A run that just ended may have pushed the history past its limit.
+        if (trimHistory())
+            request = SaveRequest::ordinary;
     }
     emit changed();
     if (request != SaveRequest::none)

@@ -63,11 +63,25 @@ public:
 
     // Creates and queues a job; returns its id.
     QString addJob(const AddJobRequest &request);
+    // The id of a queued, running or paused job that would do the same work
+    // as `request` (same source, destination and rules); empty when none.
+    // A second identical job is almost always a double click, and under the
+    // rename rule it would copy every file a second time.
+    QString sameActiveJob(const AddJobRequest &request) const;
+    // Queues a failed or cancelled job again as a new job with its settings
+    // and starts it next in line. Empty when `id` is not a failed or
+    // cancelled job, or when sameActiveJob() already holds the same work.
+    QString retryJob(const QString &id);
     void startJob(const QString &id);
     void pauseJob(const QString &id);
     void resumeJob(const QString &id);
     void cancelJob(const QString &id);
     void clearHistory();
+    // Removes one completed, failed or cancelled job; active jobs stay.
+    void removeJob(const QString &id);
+
+    // Finished jobs kept in the list and the state file; older ones leave.
+    static constexpr int historyLimit = 500;
 
     // Stops a run at its next check point without changing its job's status,
     // joins the worker and writes a pending save. Called by the destructor.
@@ -91,6 +105,12 @@ signals:
 private:
     // Position behind the first running job, or the front (lock held).
     int nextInLinePosition() const;
+    // Gives `job` a fresh id and puts it in the queue (lock not held).
+    QString enqueue(TransferJob job, bool startNow);
+    // Drops the oldest finished jobs beyond historyLimit and the counted sets
+    // of jobs that are gone; true when a job was dropped (lock held).
+    bool trimHistory();
+    void forgetCountedSetsOfMissingJobs();
     void notifyAndSave(bool throttleSave = false);
     void scheduleSave(bool throttle);
     void saveState();

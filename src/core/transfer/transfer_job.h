@@ -64,4 +64,7 @@ struct TransferJob
 
     bool isActive() const { return isActiveStatus(status); }
     bool isHistory() const { return isHistoryStatus(status); }
+
+    // Views compare snapshots to redraw only the jobs that changed.
+    bool operator==(const TransferJob &) const = default;
 };

@@ -4,7 +4,7 @@
 # make install - build, then install into PREFIX (default /usr/local; DESTDIR is honoured)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make qt6-base-dev nlohmann-json3-dev libssl-dev libgl-dev
+PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev nlohmann-json3-dev libssl-dev libgl-dev libxcb1-dev
 # Tests only: a private D-Bus bus, a FAT card image, the desktop entry's validator.
 PACKAGES += dbus-daemon dosfstools desktop-file-utils
 PREFIX ?= /usr/local

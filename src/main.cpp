@@ -1,4 +1,4 @@
-#include "gui/shell/my_app.h"
+#include "gui/shell/application.h"
 #include "gui/shell/single_instance.h"
 #include "gui/shell/startup_options.h"
 #include "core/io/app_paths.h"
@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     // shows the window whatever the setting says.
     [[maybe_unused]] const bool startMinimized = AppSettingsFile::readStartMinimizedSetting();
 
-    MyApp app(QApplication::applicationDisplayName(), launchedAtStartup);
+    Application app(QApplication::applicationDisplayName(), launchedAtStartup);
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&app] { app.showWindow(); });
     app.showWindow();
     return application.exec();

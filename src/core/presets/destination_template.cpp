@@ -2,6 +2,7 @@
 
 #include "core/io/app_paths.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -52,15 +53,15 @@ QString sortModeLabel(SortMode mode)
 {
     switch (mode) {
     case SortMode::none:
-        return QStringLiteral("None");
+        return QCoreApplication::translate("DestinationTemplate", "None");
     case SortMode::byDate:
-        return QStringLiteral("Date");
+        return QCoreApplication::translate("DestinationTemplate", "Date");
     case SortMode::byFolder:
-        return QStringLiteral("File type");
+        return QCoreApplication::translate("DestinationTemplate", "File type");
     case SortMode::mirror:
-        return QStringLiteral("Mirror folders");
+        return QCoreApplication::translate("DestinationTemplate", "Mirror folders");
     }
-    return QStringLiteral("None");
+    return QCoreApplication::translate("DestinationTemplate", "None");
 }
 
 std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source)

@@ -26,6 +26,7 @@ std::optional<AppSettings> AppSettingsFile::decode(const QByteArray &text)
     settings.sdImportFullCard = JsonValues::isTrue(*json, "sdImportFullCard");
     settings.startMinimizedToTray = JsonValues::isTrue(*json, "startMinimizedToTray");
     settings.hasSeenOnboarding = JsonValues::isTrue(*json, "hasSeenOnboarding");
+    settings.verifiedCopy = JsonValues::isTrue(*json, "verifiedCopy");
     const auto presetId = JsonValues::optionalText(*json, "sdPreferredPresetId");
     if (presetId && !presetId->isEmpty())
         settings.sdPreferredPresetId = presetId;
@@ -45,6 +46,7 @@ QByteArray AppSettingsFile::encode(const AppSettings &settings)
         json["sdPreferredPresetId"] = nullptr;
     json["startMinimizedToTray"] = settings.startMinimizedToTray;
     json["hasSeenOnboarding"] = settings.hasSeenOnboarding;
+    json["verifiedCopy"] = settings.verifiedCopy;
     return JsonValues::compact(json);
 }
 

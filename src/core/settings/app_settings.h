@@ -19,6 +19,9 @@ struct AppSettings
     std::optional<QString> sdPreferredPresetId; // none: null in the file
     bool startMinimizedToTray = false;
     bool hasSeenOnboarding = false;
+    // New jobs verify their copies; remembered so a team's choice survives
+    // a restart.
+    bool verifiedCopy = false;
 
     bool operator==(const AppSettings &) const = default;
 };

@@ -27,6 +27,14 @@ void PathTile::setValue(const QString &path, const QString &hint)
     update();
 }
 
+void PathTile::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
 QSize PathTile::sizeHint() const
 {
     return {320, tileHeight};
@@ -41,6 +49,11 @@ void PathTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintSurface(painter);
+    if (m_highlighted) {
+        painter.setPen(QPen(Theme::accentHover, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Theme::radiusTile, Theme::radiusTile);
+    }
 
     // Icon in a soft violet square at the left.
     const QRectF badge(Theme::spaceM, (height() - badgeSize) / 2.0, badgeSize, badgeSize);

@@ -16,6 +16,10 @@ public:
     void setValue(const QString &path, const QString &hint);
     QString valueText() const { return m_path.isEmpty() ? m_hint : m_path; }
     bool showsHint() const { return m_path.isEmpty(); }
+    QString label() const { return m_label; }
+    // Marks the tile as where a dragged folder would go.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -28,4 +32,5 @@ private:
     QString m_label;
     QString m_path;
     QString m_hint;
+    bool m_highlighted = false;
 };

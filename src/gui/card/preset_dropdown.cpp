@@ -4,13 +4,19 @@
 #include "gui/widgets/pill_label.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 
 constexpr int systemRole = Qt::UserRole + 1;
-const QString basicText = QStringLiteral("Basic");
+// The pill after a built-in preset's name; "Built-in" rather than the name
+// of the one built-in preset, "Basic", which would read twice.
+QString builtInText()
+{
+    return QCoreApplication::translate("PresetDropdown", "Built-in");
+}
 
 QFont pillFont(const QFont &base)
 {
@@ -20,13 +26,13 @@ QFont pillFont(const QFont &base)
     return font;
 }
 
-// Paints a name elided to leave room for the "Basic" pill after it.
+// Paints a name elided to leave room for the "Built-in" pill after it.
 void paintNameWithPill(QPainter &painter, const QRect &area, const QString &name, bool isSystem,
                        const QColor &ink)
 {
     const QFontMetrics metrics(painter.font());
     const QFont badgeFont = pillFont(painter.font());
-    const QSize pill = isSystem ? PillLabel::sizeFor(basicText, badgeFont) : QSize();
+    const QSize pill = isSystem ? PillLabel::sizeFor(builtInText(), badgeFont) : QSize();
     const int pillSpace = isSystem ? pill.width() + Theme::spaceXs : 0;
     const QString shown = metrics.elidedText(name, Qt::ElideRight, qMax(0, area.width() - pillSpace));
     painter.setPen(ink);
@@ -36,7 +42,7 @@ void paintNameWithPill(QPainter &painter, const QRect &area, const QString &name
         const QRect pillRect(x, area.center().y() - pill.height() / 2 + 1, pill.width(), pill.height());
         painter.save();
         painter.setFont(badgeFont);
-        PillLabel::paint(painter, pillRect, basicText, PillLabel::Style::outlined, Theme::accentHover);
+        PillLabel::paint(painter, pillRect, builtInText(), PillLabel::Style::outlined, Theme::accentHover);
         painter.restore();
     }
 }
@@ -73,7 +79,7 @@ PresetDropdown::PresetDropdown(QWidget *parent)
     : SurfaceComboBox(parent)
 {
     setObjectName(QStringLiteral("presetDropdown"));
-    setAccessibleName(QStringLiteral("Preset"));
+    setAccessibleName(tr("Preset"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(40);
     setMinimumContentsLength(8);

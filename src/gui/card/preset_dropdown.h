@@ -5,7 +5,7 @@
 #include "gui/widgets/surface_combo_box.h"
 
 // The card's preset selector: one item per preset (value: its id), each name
-// on one elided line followed by a "Basic" pill for system presets.
+// on one elided line followed by a "Built-in" pill for system presets.
 class PresetDropdown : public SurfaceComboBox
 {
     Q_OBJECT

@@ -21,7 +21,7 @@ QuickPresetButton::QuickPresetButton(const TransferPreset &preset, QWidget *pare
 
 QString QuickPresetButton::modeText() const
 {
-    return m_autoStart ? QStringLiteral("Start now") : QStringLiteral("Queue");
+    return m_autoStart ? tr("Start now") : tr("Queue");
 }
 
 QSize QuickPresetButton::sizeHint() const

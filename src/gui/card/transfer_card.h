@@ -16,36 +16,67 @@ class PresetStore;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class SmallChipButton;
+class ToggleSwitch;
 class TransferEngine;
+struct AddJobRequest;
 
 // The home screen's panel that sets up a transfer and hands it to the engine.
 // It owns only the source and destination paths; presets are read from the
-// store afresh whenever it announces a change.
+// store afresh whenever it announces a change. Its set-up scrolls when the
+// card is short of room; the verification switch and the two buttons below
+// it always stay in view.
 class TransferCard : public QWidget
 {
     Q_OBJECT
 
 public:
+    enum class PathTarget { source, destination };
+
     TransferCard(PresetStore &presetStore, TransferEngine &engine, QWidget *parent = nullptr);
 
     // Duplicate rule and sort mode of a job set up while no preset is selected.
     void setDefaults(DuplicateAction duplicateAction, SortMode sortMode);
     // The SD automation status line; shown only when not blank.
     void setSdStatusLine(const QString &line);
+    // Whether the next transfer will verify its copies (the shell's setting).
+    void setVerifiedCopy(bool on);
 
     std::optional<QString> sourcePath() const { return m_sourcePath; }
     std::optional<QString> destinationPath() const { return m_destinationPath; }
+    // Why the last press handed no job over; empty when it did.
+    QString refusalText() const;
+
+    // Dropped folders: onto the Destination tile they set the destination,
+    // anywhere else the source. `position` is in this widget's coordinates.
+    PathTarget dropTargetAt(const QPoint &position) const;
+    void dropFolder(const QString &folder, PathTarget target);
+    // Marks the tile a drag would fill; nullopt clears the mark.
+    void setDropHighlight(std::optional<PathTarget> target);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The height that shows the whole set-up and the footer at `width`:
+    // badges and sentences wrap, so it depends on the width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
-    // The "Advanced" button: the host opens or closes its settings panel.
-    void openAdvancedRequested();
+    // The settings button: the host opens or closes its settings panel.
+    void openSettingsRequested();
+    // The card's "Verified copy" switch was flipped by the user.
+    void verifiedCopyChangeRequested(bool on);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildContent();
+    QWidget *buildSetup();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildStatusLine(QWidget *parent);
     QWidget *buildPresetRow(QWidget *parent);
+    QWidget *buildFooter();
 
     // Redraws what depends on the store: selector, quick presets, badges, hint.
     void refreshFromStore();
@@ -56,12 +87,17 @@ private:
 
     void pickSource();
     void pickDestination();
+    void setSource(const QString &folder);
     void pickPreset(const QString &id);
     void applyPresetDestinationIfPossible();
     void openManagePresets();
     void runQuickPreset(const TransferPreset &preset);
     QString destinationHint() const;
     void handJobToEngine(bool startNow);
+    // Adds the job unless the same work is already queued, running or
+    // paused; then says so next to the buttons instead.
+    bool offerJob(const AddJobRequest &request);
+    void showRefusal(const QString &text);
 
     PresetStore &m_presetStore;
     TransferEngine &m_engine;
@@ -70,6 +106,9 @@ private:
     std::optional<QString> m_sourcePath;
     std::optional<QString> m_destinationPath;
 
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_setup = nullptr;
+    QWidget *m_footer = nullptr;
     QWidget *m_statusBox = nullptr;
     ElidedLabel *m_statusLabel = nullptr;
     PresetDropdown *m_presetDropdown = nullptr;
@@ -80,6 +119,9 @@ private:
     PathTile *m_sourceTile = nullptr;
     PathTile *m_destinationTile = nullptr;
     FlowLayout *m_badgeLayout = nullptr;
+    ToggleSwitch *m_verifySwitch = nullptr;
+    QLabel *m_verifyState = nullptr;
+    ElidedLabel *m_refusal = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_queueButton = nullptr;
 };

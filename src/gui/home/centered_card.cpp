@@ -1,10 +1,9 @@
 #include "gui/home/centered_card.h"
 
-#include "gui/home/home_rules.h"
+#include "gui/home/home_layout.h"
 #include "gui/style/acrylic_background.h"
 
 #include <QEvent>
-#include <QScrollArea>
 
 #include <algorithm>
 
@@ -18,10 +17,6 @@ CenteredCard::CenteredCard(QWidget *card, QWidget *parent)
     , m_card(card)
     , m_acrylic(new AcrylicBackground(card, cardPadding, this))
 {
-    if (auto *scroll = card ? card->findChild<QScrollArea *>() : nullptr; scroll && scroll->widget()) {
-        m_cardContent = scroll->widget();
-        m_cardContent->installEventFilter(this);
-    }
     setObjectName(QStringLiteral("centeredCard"));
     m_acrylic->setObjectName(QStringLiteral("cardAcrylic"));
     m_acrylic->setCornerRadius(24);
@@ -32,26 +27,26 @@ void CenteredCard::setBackdropSource(const BackdropSource *source)
     m_acrylic->setBackdropSource(source);
 }
 
-int CenteredCard::wantedPanelHeight() const
+int CenteredCard::wantedPanelHeight(int panelWidth) const
 {
-    int content = m_card ? m_card->sizeHint().height() : 0;
-    if (m_cardContent)
-        content = std::max(content, m_cardContent->sizeHint().height());
-    return content + 2 * cardPadding;
+    if (!m_card)
+        return 2 * cardPadding;
+    const int cardWidth = panelWidth - 2 * cardPadding;
+    const int card = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    return card + 2 * cardPadding;
 }
 
 QSize CenteredCard::sizeHint() const
 {
-    return QSize(HomeRules::cardMaxWidth, wantedPanelHeight()).grownBy(AcrylicBackground::shadowMargins());
+    return QSize(HomeLayout::cardMaxWidth, wantedPanelHeight(HomeLayout::cardMaxWidth))
+        .grownBy(AcrylicBackground::shadowMargins());
 }
 
-bool CenteredCard::eventFilter(QObject *watched, QEvent *event)
+int CenteredCard::heightForWidth(int width) const
 {
-    if (watched == m_cardContent && event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        placeCard();
-    }
-    return QWidget::eventFilter(watched, event);
+    const QMargins shadow = AcrylicBackground::shadowMargins();
+    const int panelWidth = std::min(width - shadow.left() - shadow.right(), HomeLayout::cardMaxWidth);
+    return wantedPanelHeight(panelWidth) + shadow.top() + shadow.bottom();
 }
 
 bool CenteredCard::event(QEvent *event)
@@ -69,21 +64,22 @@ void CenteredCard::resizeEvent(QResizeEvent *)
     placeCard();
 }
 
+QRect CenteredCard::panelRect() const
+{
+    const QRect area = rect().marginsRemoved(AcrylicBackground::shadowMargins());
+    const int width = std::min(area.width(), HomeLayout::cardMaxWidth);
+    const int height = std::min(area.height(), wantedPanelHeight(width));
+    return {area.left() + (area.width() - width) / 2, area.top(), width, height};
+}
+
 void CenteredCard::placeCard()
 {
-    const QMargins shadow = AcrylicBackground::shadowMargins();
-    const QRect area = rect().marginsRemoved(shadow);
-    const int width = std::min(area.width(), HomeRules::cardMaxWidth);
-    const int height = std::min(area.height(), wantedPanelHeight());
-    const QRect panel(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
-    m_acrylic->setGeometry(AcrylicBackground::outerRect(panel));
+    m_acrylic->setGeometry(AcrylicBackground::outerRect(panelRect()));
 }
 
 QRect CenteredCard::glowRect() const
 {
-    // The card is centred in this widget, so the glow is too; this holds even
-    // before the card has been placed.
-    const QPoint centre = rect().marginsRemoved(AcrylicBackground::shadowMargins()).center();
-    return {centre.x() - HomeRules::glowWidth / 2, centre.y() - HomeRules::glowHeight / 2, HomeRules::glowWidth,
-            HomeRules::glowHeight};
+    const QPoint centre = panelRect().center();
+    return {centre.x() - HomeLayout::glowWidth / 2, centre.y() - HomeLayout::glowHeight / 2, HomeLayout::glowWidth,
+            HomeLayout::glowHeight};
 }

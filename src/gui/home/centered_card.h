@@ -5,8 +5,9 @@
 class AcrylicBackground;
 class BackdropSource;
 
-// The transfer card in its frosted panel (at most 520 wide), centred in the
-// space it is given. The violet-to-cyan glow behind it belongs to the home
+// The transfer card in its frosted panel (at most 520 wide), centred across
+// the space it is given and at its top, as tall as the card needs or the
+// space allows. The violet-to-cyan glow behind it belongs to the home
 // screen's backdrop; glowRect() says where it goes.
 class CenteredCard : public QWidget
 {
@@ -22,20 +23,20 @@ public:
     QRect glowRect() const;
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeCard();
-    // The visible panel's height that shows the whole card without scrolling.
-    int wantedPanelHeight() const;
+    // The visible panel's rectangle inside this widget.
+    QRect panelRect() const;
+    // The visible panel's height that shows the whole card at `panelWidth`.
+    int wantedPanelHeight(int panelWidth) const;
 
     QWidget *m_card;
-    // The card's own scrolling content, when it has one: its size hint is the
-    // card's full height, which the card's scroll area does not report.
-    QWidget *m_cardContent = nullptr;
     AcrylicBackground *m_acrylic;
 };

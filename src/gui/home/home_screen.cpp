@@ -1,15 +1,17 @@
 #include "gui/home/home_screen.h"
 
-#include "gui/home/centered_card.h"
-#include "gui/home/home_backdrop.h"
-#include "gui/home/home_rules.h"
-#include "gui/settings/settings_panel.h"
-#include "gui/queue/transfer_queue.h"
-#include "gui/queue/transfer_queue_rules.h"
 #include "core/transfer/transfer_engine.h"
 #include "gui/card/transfer_card.h"
+#include "gui/home/centered_card.h"
+#include "gui/home/compact_column.h"
+#include "gui/home/home_backdrop.h"
+#include "gui/home/sd_status_line.h"
+#include "gui/queue/transfer_queue_panel.h"
+#include "gui/settings/settings_panel.h"
 
-#include <QEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -18,72 +20,22 @@
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int queuePadding = 16;
+
+// The first local folder among the dragged URLs; empty when there is none.
+QString draggedFolder(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            return QFileInfo(url.toLocalFile()).absoluteFilePath();
+    }
+    return {};
 }
 
-// The compact layout's column: the card, then the queue panel, 14 apart.
-// The frosted panels carry their shadows inside their bounds, so the column
-// lets those margins overlap instead of adding them to the gap.
-class CompactColumn : public QWidget
-{
-public:
-    explicit CompactColumn(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("compactColumn"));
-    }
-
-    void take(QWidget *top, QWidget *bottom)
-    {
-        m_top = top;
-        m_bottom = bottom;
-        top->setParent(this);
-        bottom->setParent(this);
-        top->show();
-        bottom->show();
-        updateGeometry();
-        place();
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!m_top || !m_bottom)
-            return {0, 0};
-        return {0, m_top->sizeHint().height() + overlapGap() + m_bottom->sizeHint().height()};
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // A child's size hint changed: tell the scroll area, then re-place.
-        if (event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(event);
-    }
-
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    static int overlapGap()
-    {
-        const QMargins shadow = AcrylicBackground::shadowMargins();
-        return HomeRules::sectionGap - shadow.bottom() - shadow.top();
-    }
-
-    void place()
-    {
-        if (!m_top || !m_bottom || m_top->parent() != this)
-            return;
-        const int topHeight = m_top->sizeHint().height();
-        m_top->setGeometry(0, 0, width(), topHeight);
-        m_bottom->setGeometry(0, topHeight + overlapGap(), width(), m_bottom->sizeHint().height());
-    }
-
-    QWidget *m_top = nullptr;
-    QWidget *m_bottom = nullptr;
-};
+} // namespace
 
 HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget *parent)
     : QWidget(parent)
@@ -92,13 +44,22 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     , m_card(new TransferCard(presetStore, engine))
     , m_queue(new TransferQueuePanel(engine))
     , m_content(new QWidget(this))
+    , m_noticeArea(new QWidget(m_content))
+    , m_noticeLayout(new QVBoxLayout(m_noticeArea))
     , m_compactScroll(new QScrollArea(m_content))
     , m_compactColumn(new CompactColumn)
     , m_settingsPanel(new SettingsPanel(this))
     , m_settingsBackdropTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("homeScreen"));
+    setAcceptDrops(true);
     m_content->setObjectName(QStringLiteral("contentArea"));
+    m_noticeArea->setObjectName(QStringLiteral("noticeArea"));
+    m_noticeLayout->setContentsMargins(0, 0, 0, 0);
+    m_noticeLayout->setSpacing(8);
+    m_noticeArea->installEventFilter(this);
+    m_noticeArea->hide();
+
     m_centeredCard = new CenteredCard(m_card, m_content);
     m_centeredCard->setBackdropSource(m_backdrop.get());
     m_queueAcrylic = new AcrylicBackground(m_queue, queuePadding, m_content);
@@ -106,6 +67,7 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     m_queueAcrylic->setBackdropSource(m_backdrop.get());
 
     m_compactScroll->setObjectName(QStringLiteral("compactScroll"));
+    m_compactScroll->setFocusPolicy(Qt::NoFocus);
     m_compactScroll->setFrameShape(QFrame::NoFrame);
     m_compactScroll->setWidgetResizable(true);
     m_compactScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,6 +77,12 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     connect(m_compactScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         refreshBackdrop();
         update();
+    });
+    // Keyboard focus moving down the page brings the focused row into view.
+    connect(m_queue, &TransferQueuePanel::showRequested, this, [this](QWidget *widget, const QRect &rect) {
+        if (isCompactLayout())
+            m_compactScroll->ensureVisible(widget->mapTo(m_compactColumn, rect.center()).x(),
+                                           widget->mapTo(m_compactColumn, rect.center()).y(), 0, rect.height() / 2 + 8);
     });
 
     m_settingsPanel->setBackdropSource(m_settingsBackdrop.get());
@@ -128,8 +96,9 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
             m_settingsBackdropTimer->start();
     });
     m_settingsPanel->hide();
-    connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &HomeScreen::toggleAdvancedRequested);
-    connect(m_card, &TransferCard::openAdvancedRequested, this, &HomeScreen::toggleAdvancedRequested);
+    connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &HomeScreen::toggleSettingsRequested);
+    connect(m_card, &TransferCard::openSettingsRequested, this, &HomeScreen::toggleSettingsRequested);
+    connect(m_card, &TransferCard::verifiedCopyChangeRequested, this, &HomeScreen::verifiedCopyChangeRequested);
     connect(m_queue, &TransferQueuePanel::historyToggled, this, &HomeScreen::onHistoryToggled);
 
     setValues(m_values);
@@ -140,91 +109,110 @@ HomeScreen::~HomeScreen() = default;
 void HomeScreen::setValues(const ShellValues &values)
 {
     m_values = values;
+    const SettingsValues &settings = values.settings;
     m_card->setDefaults(values.defaultDuplicateAction, values.defaultSortMode);
-    const auto line = HomeRules::buildSdStatusLine(values.rememberSdPreset, values.sdAutoStartNextTime,
-                                                   values.sdImportFullCard, values.rememberedPresetName);
+    m_card->setVerifiedCopy(settings.verifiedCopy);
+    const auto line = SdStatusLine::build(settings.rememberSdPreset, settings.sdAutoStartNextTime,
+                                          settings.sdImportFullCard, settings.rememberedPresetName);
     m_card->setSdStatusLine(line.value_or(QString()));
-    if (values.showAdvanced != m_settingsPanel->isVisibleTo(this)) {
-        m_settingsPanel->setVisible(values.showAdvanced);
-        if (values.showAdvanced) {
+    m_settingsPanel->setValues(settings);
+    if (values.showSettings != m_settingsPanel->isVisibleTo(this)) {
+        m_settingsPanel->setVisible(values.showSettings);
+        if (values.showSettings) {
             m_settingsPanel->raise();
             refreshSettingsBackdrop();
         }
     }
 }
 
-void HomeScreen::setSettingsContent(QWidget *content)
+void HomeScreen::addNotice(QWidget *notice)
 {
-    m_settingsPanel->setContent(content);
+    m_noticeLayout->addWidget(notice);
+    m_noticeArea->show();
+    relayout();
+}
+
+bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A notice appeared, went or changed its height.
+    if (watched == m_noticeArea && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &HomeScreen::relayout);
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeScreen::onHistoryToggled(bool open)
 {
     m_historyOpen = open;
-    relayout();
 }
 
 QRect HomeScreen::cardArea() const
 {
-    return m_centeredCard->geometry();
+    const AcrylicBackground *acrylic = m_centeredCard->acrylic();
+    return {acrylic->mapTo(this, acrylic->panelRect().topLeft()), acrylic->panelRect().size()};
 }
 
 QRect HomeScreen::queueArea() const
 {
-    return m_queueAcrylic->geometry().marginsRemoved(AcrylicBackground::shadowMargins());
+    return {m_queueAcrylic->mapTo(this, m_queueAcrylic->panelRect().topLeft()), m_queueAcrylic->panelRect().size()};
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *)
 {
     relayout();
-    m_settingsPanel->setGeometry(AcrylicBackground::outerRect(HomeRules::settingsPanelRect(size())));
+    m_settingsPanel->setGeometry(AcrylicBackground::outerRect(HomeLayout::settingsPanelRect(size())));
 }
 
 void HomeScreen::relayout()
 {
-    // The content widget spans the window so the panels' shadows may fall on
-    // the margins; the content area proper is `content`.
     m_content->setGeometry(rect());
-    const QRect content = HomeRules::contentRect(size());
-    const bool compact = HomeRules::isCompact(content.size());
-    if (compact)
-        placeCompact(content);
+    QRect content = HomeLayout::contentRect(size());
+    // Notices take the top of the content area, as tall as they need.
+    bool hasNotice = false;
+    for (int i = 0; i < m_noticeLayout->count(); ++i) {
+        if (QWidget *notice = m_noticeLayout->itemAt(i)->widget(); notice && !notice->isHidden())
+            hasNotice = true;
+    }
+    m_noticeArea->setVisible(hasNotice);
+    if (hasNotice) {
+        const int height = m_noticeLayout->hasHeightForWidth() ? m_noticeLayout->totalHeightForWidth(content.width())
+                                                               : m_noticeLayout->totalSizeHint().height();
+        m_noticeArea->setGeometry(content.left(), content.top(), content.width(), height);
+        content.setTop(content.top() + height + HomeLayout::sectionGap);
+    }
+    m_arrangement = HomeLayout::arrangementFor(content.size());
+    if (m_arrangement == HomeLayout::Arrangement::columns)
+        placeColumns(content);
     else
-        placeWide(content);
-    m_compact = compact;
+        placeCompact(content);
     refreshBackdrop();
     if (m_settingsPanel->isVisibleTo(this))
         refreshSettingsBackdrop();
     update();
 }
 
-void HomeScreen::placeWide(const QRect &content)
+void HomeScreen::placeColumns(const QRect &content)
 {
-    if (m_centeredCard->parent() != m_content) {
+    if (m_compactColumn->holds(m_centeredCard)) {
         m_centeredCard->setParent(m_content);
         m_queueAcrylic->setParent(m_content);
         m_compactScroll->hide();
         m_centeredCard->show();
         m_queueAcrylic->show();
     }
-    const auto shares = HomeRules::wideShares(m_historyOpen);
-    const int available = std::max(0, content.height() - HomeRules::sectionGap);
-    const int cardHeight = available * shares.card / (shares.card + shares.queue);
-    const QRect cardArea(content.left(), content.top(), content.width(), cardHeight);
-    const QRect queueArea(content.left(), cardArea.bottom() + 1 + HomeRules::sectionGap, content.width(),
-                          available - cardHeight);
-    m_centeredCard->setGeometry(cardArea);
-    m_queueAcrylic->setGeometry(AcrylicBackground::outerRect(queueArea));
-    m_queue->setScrollsByItself(TransferQueueRules::listScrolls(queueArea.height()));
+    const HomeLayout::Columns columns = HomeLayout::columns(content);
+    // The card's column keeps the panels' shadow margins around the card.
+    m_centeredCard->setGeometry(columns.card.marginsAdded(AcrylicBackground::shadowMargins()));
+    m_queueAcrylic->setGeometry(AcrylicBackground::outerRect(columns.queue));
+    m_queue->setScrollsByItself(true);
 }
 
 void HomeScreen::placeCompact(const QRect &content)
 {
-    if (m_centeredCard->parent() == m_content) {
-        static_cast<CompactColumn *>(m_compactColumn)->take(m_centeredCard, m_queueAcrylic);
+    if (!m_compactColumn->holds(m_centeredCard)) {
+        m_compactColumn->take(m_centeredCard, m_queueAcrylic);
         m_compactScroll->show();
     }
-    m_queue->setScrollsByItself(TransferQueueRules::listScrolls(std::nullopt));
+    m_queue->setScrollsByItself(false);
     // The scroll area keeps the panels' shadows inside the content area.
     const QMargins shadow = AcrylicBackground::shadowMargins();
     m_compactScroll->setGeometry(content.marginsAdded(QMargins(shadow.left(), 0, shadow.right(), 0)));
@@ -263,4 +251,42 @@ void HomeScreen::paintEvent(QPaintEvent *event)
         painter.drawImage(event->rect(), backdrop, event->rect());
     else
         HomeBackdrop::paintBackground(painter, size());
+}
+
+void HomeScreen::highlightDropTarget(const QPoint &position)
+{
+    m_card->setDropHighlight(m_card->dropTargetAt(m_card->mapFrom(this, position)));
+}
+
+void HomeScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (draggedFolder(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+    highlightDropTarget(event->position().toPoint());
+}
+
+void HomeScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (draggedFolder(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+    highlightDropTarget(event->position().toPoint());
+}
+
+void HomeScreen::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_card->setDropHighlight(std::nullopt);
+}
+
+void HomeScreen::dropEvent(QDropEvent *event)
+{
+    const QString folder = draggedFolder(event->mimeData());
+    m_card->setDropHighlight(std::nullopt);
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Onto the Destination tile it becomes the destination; anywhere else,
+    // the Source tile included, the source.
+    m_card->dropFolder(folder, m_card->dropTargetAt(m_card->mapFrom(this, event->position().toPoint())));
 }

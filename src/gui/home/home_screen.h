@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/home/home_layout.h"
 #include "gui/home/shell_values.h"
 #include "gui/style/acrylic_background.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 class CenteredCard;
+class CompactColumn;
 class PresetStore;
 class QScrollArea;
 class QTimer;
@@ -17,9 +19,10 @@ class TransferCard;
 class TransferEngine;
 class TransferQueuePanel;
 
-// The window's content: the backdrop, the transfer card and the queue panel
-// in a compact (one scrolling column) or wide layout, and the settings panel
-// over them while it is open.
+// The window's content: the backdrop, a slot for notices at the top, the
+// transfer card and the queue panel side by side or in one scrolling column,
+// and the settings panel over them while it is open. Folders dropped on the
+// window go to the card.
 class HomeScreen : public QWidget
 {
     Q_OBJECT
@@ -32,12 +35,16 @@ public:
     void setValues(const ShellValues &values);
     const ShellValues &values() const { return m_values; }
 
-    // Puts the settings content (the advanced panel) into the settings panel.
-    void setSettingsContent(QWidget *content);
+    // Notices (banners) stack at the top of the content area, above the card
+    // and the queue, in the order added; the rest moves down to make room.
+    void addNotice(QWidget *notice);
+    QWidget *noticeArea() const { return m_noticeArea; }
 
-    bool isCompactLayout() const { return m_compact; }
+    HomeLayout::Arrangement arrangement() const { return m_arrangement; }
+    bool isCompactLayout() const { return m_arrangement == HomeLayout::Arrangement::compact; }
     bool historyOpen() const { return m_historyOpen; }
-    // Where the wide layout put the card's and the queue's areas.
+    // The visible frosted panels of the card and the queue, in this widget's
+    // coordinates (in the compact layout, as scrolled now).
     QRect cardArea() const;
     QRect queueArea() const;
 
@@ -46,24 +53,33 @@ public:
     SettingsPanel *settingsPanel() const { return m_settingsPanel; }
     CenteredCard *centeredCard() const { return m_centeredCard; }
     AcrylicBackground *queueAcrylic() const { return m_queueAcrylic; }
+    QScrollArea *compactScroll() const { return m_compactScroll; }
 
 signals:
-    void toggleAdvancedRequested();
+    void toggleSettingsRequested();
+    void verifiedCopyChangeRequested(bool on);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void onHistoryToggled(bool open);
     void relayout();
-    void placeWide(const QRect &content);
+    void placeColumns(const QRect &content);
     void placeCompact(const QRect &content);
     void refreshBackdrop();
     void refreshSettingsBackdrop();
+    // The card's drop target under `position` (this widget's coordinates).
+    void highlightDropTarget(const QPoint &position);
 
     ShellValues m_values;
-    bool m_compact = false;
+    HomeLayout::Arrangement m_arrangement = HomeLayout::Arrangement::columns;
     bool m_historyOpen = false;
     std::unique_ptr<StoredBackdrop> m_backdrop;
     std::unique_ptr<StoredBackdrop> m_settingsBackdrop;
@@ -72,9 +88,11 @@ private:
     TransferQueuePanel *m_queue;
     CenteredCard *m_centeredCard;
     AcrylicBackground *m_queueAcrylic;
-    QWidget *m_content;            // the content area
+    QWidget *m_content;            // spans the window; the panels' shadows may fall on the margins
+    QWidget *m_noticeArea;
+    QVBoxLayout *m_noticeLayout;
     QScrollArea *m_compactScroll;  // the compact layout's column
-    QWidget *m_compactColumn;
+    CompactColumn *m_compactColumn;
     SettingsPanel *m_settingsPanel;
     QTimer *m_settingsBackdropTimer;
 };

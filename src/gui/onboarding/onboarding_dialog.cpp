@@ -22,12 +22,12 @@ public:
         setObjectName(QStringLiteral("pageIcon"));
         setFixedSize(48, 48);
     }
-    void setIcon(OnboardingIcons::Icon icon)
+    void setIcon(Icons::Shape icon)
     {
         m_icon = icon;
         update();
     }
-    OnboardingIcons::Icon icon() const { return m_icon; }
+    Icons::Shape icon() const { return m_icon; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -41,11 +41,11 @@ protected:
         edge.setAlpha(90);
         painter.setPen(QPen(edge, 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        OnboardingIcons::paint(painter, QRectF(rect()).adjusted(12, 12, -12, -12), m_icon, Theme::sky);
+        Icons::paint(painter, m_icon, QRectF(rect()).adjusted(10, 10, -10, -10), Theme::sky);
     }
 
 private:
-    OnboardingIcons::Icon m_icon = OnboardingIcons::Icon::folderCopy;
+    Icons::Shape m_icon = Icons::Shape::folderCopy;
 };
 
 // One marker per page: a wide sky-blue pill for the current page, short faint
@@ -111,7 +111,7 @@ QWidget *bulletRow(const QString &text)
 } // namespace
 
 OnboardingDialog::OnboardingDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : RoundedDialog(parent)
     , m_pages(pages())
     , m_icon(new IconBadge(this))
     , m_title(new QLabel(this))
@@ -120,14 +120,12 @@ OnboardingDialog::OnboardingDialog(QWidget *parent)
     , m_bulletLayout(new QVBoxLayout(m_bullets))
     , m_markers(new PageMarkers(this))
     , m_step(new QLabel(this))
-    , m_back(new QPushButton(QStringLiteral("Back"), this))
-    , m_skip(new QPushButton(QStringLiteral("Skip"), this))
+    , m_back(new QPushButton(tr("Back"), this))
+    , m_skip(new QPushButton(tr("Skip"), this))
     , m_next(new QPushButton(this))
 {
     setObjectName(QStringLiteral("onboardingDialog"));
-    setWindowTitle(QStringLiteral("Welcome to Tovanel"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(tr("Welcome to Tovanel"));
     setFixedWidth(contentWidth);
 
     m_title->setObjectName(QStringLiteral("pageTitle"));
@@ -195,28 +193,28 @@ OnboardingDialog::OnboardingDialog(QWidget *parent)
 
 QList<OnboardingPage> OnboardingDialog::pages()
 {
-    using OnboardingIcons::Icon;
+    using Icon = Icons::Shape;
     return {
-        {QStringLiteral("Welcome to Tovanel"),
-         QStringLiteral("Tovanel helps creators copy footage, photos, and project files quickly and safely."),
-         {QStringLiteral("Queue-based transfers"), QStringLiteral("Duplicate handling"),
-          QStringLiteral("Cleaner imports for creator workflows")},
+        {tr("Welcome to Tovanel"),
+         tr("Tovanel helps creators copy footage, photos, and project files quickly and safely."),
+         {tr("Queue-based transfers"), tr("Duplicate handling"),
+          tr("Cleaner imports for creator workflows")},
          Icon::folderCopy},
-        {QStringLiteral("How Tovanel works"),
-         QStringLiteral("Start a transfer in a few simple steps and let Tovanel handle the rest."),
-         {QStringLiteral("Choose a source folder or SD card"), QStringLiteral("Choose a destination"),
-          QStringLiteral("Start now or add it to the queue")},
+        {tr("How Tovanel works"),
+         tr("Start a transfer in a few simple steps and let Tovanel handle the rest."),
+         {tr("Choose a source folder or SD card"), tr("Choose a destination"),
+          tr("Start now or add it to the queue")},
          Icon::route},
-        {QStringLiteral("Power features"),
-         QStringLiteral("Advanced tools are built in when you need more speed, safety, and automation."),
-         {QStringLiteral("Verified copy for safer transfers"), QStringLiteral("SD card automation and presets")},
+        {tr("Power features"),
+         tr("Advanced tools are built in when you need more speed, safety, and automation."),
+         {tr("Verified copy for safer transfers"), tr("SD card automation and presets")},
          Icon::award},
     };
 }
 
 QString OnboardingDialog::stepText() const
 {
-    return QStringLiteral("Step %1 of %2").arg(m_page + 1).arg(m_pages.size());
+    return tr("Step %1 of %2").arg(m_page + 1).arg(m_pages.size());
 }
 
 void OnboardingDialog::showPage(int index)
@@ -237,7 +235,7 @@ void OnboardingDialog::showPage(int index)
     m_markers->setPages(m_pages.size(), index);
     m_step->setText(stepText());
     m_back->setVisible(index > 0);
-    m_next->setText(index + 1 < m_pages.size() ? QStringLiteral("Next") : QStringLiteral("Get started"));
+    m_next->setText(index + 1 < m_pages.size() ? tr("Next") : tr("Get started"));
 }
 
 void OnboardingDialog::finish()
@@ -250,13 +248,4 @@ void OnboardingDialog::reject()
 {
     // Escape and window-manager dismissals leave the tutorial open: only
     // "Skip" and "Get started" end it, and both record that it was seen.
-}
-
-void OnboardingDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::border, 1));
-    painter.setBrush(Theme::dialogBackground);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radiusDialog, Theme::radiusDialog);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/onboarding/onboarding_icons.h"
+#include "gui/style/icons.h"
+#include "gui/widgets/rounded_dialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QStringList>
 
@@ -17,13 +17,13 @@ struct OnboardingPage
     QString title;
     QString body;
     QStringList bullets;
-    OnboardingIcons::Icon icon;
+    Icons::Shape icon;
 };
 
 // The three-page welcome tutorial. "Skip" and "Get started" report
 // completed() and close it; nothing else does, not a click beside it nor
 // Escape, so a first run cannot lose it by accident.
-class OnboardingDialog : public QDialog
+class OnboardingDialog : public RoundedDialog
 {
     Q_OBJECT
 
@@ -41,9 +41,6 @@ signals:
 
 public slots:
     void reject() override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showPage(int index);

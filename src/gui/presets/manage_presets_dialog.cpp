@@ -4,6 +4,7 @@
 #include "gui/style/theme.h"
 #include "gui/presets/preset_editor_dialog.h"
 #include "gui/presets/preset_row.h"
+#include "gui/widgets/confirm_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ ManagePresetsDialog::ManagePresetsDialog(PresetStore &store, QWidget *parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("managePresetsDialog"));
-    setWindowTitle(QStringLiteral("Presets"));
+    setWindowTitle(tr("Presets"));
     resize(520, 560);
 
     auto *layout = new QVBoxLayout(this);
@@ -45,11 +46,11 @@ ManagePresetsDialog::ManagePresetsDialog(PresetStore &store, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_closeButton = new QPushButton(QStringLiteral("Close"), this);
+    m_closeButton = new QPushButton(tr("Close"), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setProperty("kind", QStringLiteral("text"));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    m_newButton = new QPushButton(QStringLiteral("New preset"), this);
+    m_newButton = new QPushButton(tr("New preset"), this);
     m_newButton->setObjectName(QStringLiteral("newPresetButton"));
     connect(m_newButton, &QPushButton::clicked, this, &ManagePresetsDialog::newPreset);
     buttons->addWidget(m_closeButton);
@@ -62,6 +63,11 @@ ManagePresetsDialog::ManagePresetsDialog(PresetStore &store, QWidget *parent)
 void ManagePresetsDialog::setEditorOpener(EditorOpener opener)
 {
     m_editorOpener = std::move(opener);
+}
+
+void ManagePresetsDialog::setDeleteConfirmer(DeleteConfirmer confirmer)
+{
+    m_deleteConfirmer = std::move(confirmer);
 }
 
 void ManagePresetsDialog::rebuild()
@@ -80,7 +86,7 @@ void ManagePresetsDialog::rebuild()
     const QList<TransferPreset> presets = m_store.presets();
     const std::optional<QString> selectedId = m_store.selectedPresetId();
     if (presets.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("No presets"), list);
+        auto *empty = new QLabel(tr("No presets"), list);
         empty->setObjectName(QStringLiteral("noPresetsLabel"));
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::secondaryText)));
         column->addWidget(empty);
@@ -92,7 +98,7 @@ void ManagePresetsDialog::rebuild()
         auto *row = new PresetRow(preset, selectedId && *selectedId == preset.id, list);
         connect(row, &PresetRow::selectRequested, this, [this, id = preset.id] { selectPreset(id); });
         connect(row, &PresetRow::editRequested, this, [this, preset] { editPreset(preset); });
-        connect(row, &PresetRow::deleteRequested, this, [this, id = preset.id] { deletePreset(id); });
+        connect(row, &PresetRow::deleteRequested, this, [this, preset] { deletePreset(preset); });
         column->addWidget(row);
     }
     column->addStretch(1);
@@ -129,9 +135,22 @@ void ManagePresetsDialog::editPreset(const TransferPreset &preset)
     }
 }
 
-void ManagePresetsDialog::deletePreset(const QString &id)
+void ManagePresetsDialog::deletePreset(const TransferPreset &preset)
 {
-    m_store.deletePreset(id);
+    // A preset holds a team's whole set-up; one stray click must not lose it.
+    bool confirmed = false;
+    if (m_deleteConfirmer) {
+        confirmed = m_deleteConfirmer(this, preset);
+    } else {
+        ConfirmDialog question(tr("Delete preset?"),
+                               tr("\u201c%1\u201d and its destination, template and filters will be gone.").arg(preset.name),
+                               tr("Delete"), this);
+        question.setObjectName(QStringLiteral("deletePresetDialog"));
+        confirmed = question.exec() == QDialog::Accepted;
+    }
+    if (!confirmed)
+        return;
+    m_store.deletePreset(preset.id);
     rebuild();
 }
 

@@ -22,10 +22,15 @@ public:
     using EditorOpener =
         std::function<std::optional<TransferPreset>(QWidget *parent, const std::optional<TransferPreset> &preset)>;
 
+    // Asks whether to delete the preset; true to go ahead.
+    using DeleteConfirmer = std::function<bool(QWidget *parent, const TransferPreset &preset)>;
+
     explicit ManagePresetsDialog(PresetStore &store, QWidget *parent = nullptr);
 
     // Replaces the editor, e.g. in tests; an empty function restores it.
     void setEditorOpener(EditorOpener opener);
+    // Replaces the delete question, e.g. in tests; an empty function restores it.
+    void setDeleteConfirmer(DeleteConfirmer confirmer);
 
 private:
     // Rebuilds the list from the store; called after each of the dialog's own
@@ -34,11 +39,12 @@ private:
     std::optional<TransferPreset> openPresetEditor(const std::optional<TransferPreset> &preset);
     void selectPreset(const QString &id);
     void editPreset(const TransferPreset &preset);
-    void deletePreset(const QString &id);
+    void deletePreset(const TransferPreset &preset);
     void newPreset();
 
     PresetStore &m_store;
     EditorOpener m_editorOpener;
+    DeleteConfirmer m_deleteConfirmer;
     QScrollArea *m_scroll;
     QPushButton *m_closeButton;
     QPushButton *m_newButton;

@@ -3,6 +3,7 @@
 #include "core/presets/destination_template.h"
 #include "gui/style/theme.h"
 #include "core/presets/comma_lists.h"
+#include "core/presets/preset_summary.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styled_label.h"
@@ -67,7 +68,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
 {
     setObjectName(QStringLiteral("presetEditorDialog"));
     const bool creating = !preset.has_value();
-    setWindowTitle(creating ? QStringLiteral("New preset") : QStringLiteral("Edit preset"));
+    setWindowTitle(creating ? tr("New preset") : tr("Edit preset"));
     resize(480, 660);
 
     auto *layout = new QVBoxLayout(this);
@@ -76,7 +77,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
 
     auto *header = new QHBoxLayout;
     header->addWidget(makeTitle(windowTitle(), this), 1);
-    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, QStringLiteral("Close"), this);
+    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(closeButton);
@@ -91,11 +92,11 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setProperty("kind", QStringLiteral("text"));
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto *saveButton = new QPushButton(QStringLiteral("Save"), this);
+    auto *saveButton = new QPushButton(tr("Save"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setDefault(true);
     saveButton->setMinimumWidth(96);
@@ -123,20 +124,20 @@ QWidget *PresetEditorDialog::buildFields()
     column->setSpacing(Theme::spaceM);
 
     m_nameEdit = lineEdit(QStringLiteral("nameEdit"), m_original ? working.name : QString(), {}, fields);
-    column->addWidget(fieldDeco(QStringLiteral("Preset name"), m_nameEdit, fields));
+    column->addWidget(fieldDeco(tr("Preset name"), m_nameEdit, fields));
 
     m_baseEdit = lineEdit(QStringLiteral("baseEdit"), working.baseDestinationPath,
-                          QStringLiteral("Choose a folder"), fields);
-    m_pickButton = new QPushButton(QStringLiteral("Pick"), fields);
+                          tr("Choose a folder"), fields);
+    m_pickButton = new QPushButton(tr("Pick"), fields);
     m_pickButton->setObjectName(QStringLiteral("pickBaseButton"));
     m_pickButton->setProperty("kind", QStringLiteral("outlined"));
     connect(m_pickButton, &QPushButton::clicked, this, &PresetEditorDialog::pickBase);
-    column->addWidget(fieldDeco(QStringLiteral("Base destination (optional)"), m_baseEdit, fields, m_pickButton));
+    column->addWidget(fieldDeco(tr("Base destination (optional)"), m_baseEdit, fields, m_pickButton));
 
     m_templateEdit = lineEdit(QStringLiteral("templateEdit"), working.destinationSubfolderTemplate,
-                              QStringLiteral("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"), fields);
-    auto *templateField = fieldDeco(QStringLiteral("Subfolder template (optional)"), m_templateEdit, fields);
-    auto *tokens = smallLabel(QStringLiteral("Tokens: {YYYY} {MM} {DD} {DATE} {SOURCE_NAME}"), Theme::hintText,
+                              tr("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"), fields);
+    auto *templateField = fieldDeco(tr("Subfolder template (optional)"), m_templateEdit, fields);
+    auto *tokens = smallLabel(tr("Tokens: {YYYY} {MM} {DD} {DATE} {SOURCE_NAME}"), Theme::hintText,
                               templateField);
     tokens->setObjectName(QStringLiteral("tokensNote"));
     templateField->layout()->addWidget(tokens);
@@ -144,26 +145,26 @@ QWidget *PresetEditorDialog::buildFields()
 
     m_includeEdit = lineEdit(QStringLiteral("includeEdit"), working.includeExtensions.join(QLatin1Char(',')),
                              QStringLiteral(".cr3,.arw,.jpg,.mp4"), fields);
-    column->addWidget(fieldDeco(QStringLiteral("Include extensions (comma-separated, optional)"), m_includeEdit,
+    column->addWidget(fieldDeco(tr("Include extensions (comma-separated, optional)"), m_includeEdit,
                                 fields));
 
     m_excludeEdit = lineEdit(QStringLiteral("excludeEdit"), working.excludeFolders.join(QLatin1Char(',')),
                              QStringLiteral("cache, thumbnails, proxies"), fields);
-    column->addWidget(fieldDeco(QStringLiteral("Exclude folders (comma-separated, optional)"), m_excludeEdit,
+    column->addWidget(fieldDeco(tr("Exclude folders (comma-separated, optional)"), m_excludeEdit,
                                 fields));
 
     m_duplicateCombo = new SurfaceComboBox(fields);
     m_duplicateCombo->setObjectName(QStringLiteral("duplicateCombo"));
     for (DuplicateAction action : {DuplicateAction::skip, DuplicateAction::overwrite, DuplicateAction::rename})
-        m_duplicateCombo->addItem(DestinationTemplate::prettyEnum(duplicateActionName(action)), int(action));
+        m_duplicateCombo->addItem(PresetSummary::duplicateActionLabel(action), int(action));
     m_duplicateCombo->setCurrentIndex(m_duplicateCombo->findData(int(working.duplicateAction)));
     m_sortCombo = new SurfaceComboBox(fields);
     m_sortCombo->setObjectName(QStringLiteral("sortCombo"));
     for (SortMode mode : {SortMode::none, SortMode::byDate, SortMode::byFolder, SortMode::mirror})
         m_sortCombo->addItem(DestinationTemplate::sortModeLabel(mode), int(mode));
     m_sortCombo->setCurrentIndex(m_sortCombo->findData(int(working.sortMode)));
-    for (auto [title, combo] : {std::pair{QStringLiteral("Duplicates"), m_duplicateCombo},
-                                std::pair{QStringLiteral("Sort"), m_sortCombo}}) {
+    for (auto [title, combo] : {std::pair{tr("Duplicates"), m_duplicateCombo},
+                                std::pair{tr("Sort"), m_sortCombo}}) {
         auto *menu = new QVBoxLayout;
         menu->setSpacing(6);
         menu->addWidget(heading(title, fields));
@@ -174,13 +175,13 @@ QWidget *PresetEditorDialog::buildFields()
     auto *autoStartRow = new QHBoxLayout;
     auto *autoStartText = new QVBoxLayout;
     autoStartText->setSpacing(2);
-    autoStartText->addWidget(heading(QStringLiteral("Auto-start"), fields));
+    autoStartText->addWidget(heading(tr("Auto-start"), fields));
     autoStartText->addWidget(
-        smallLabel(QStringLiteral("Preset intention; you can still Add to Queue manually."), Theme::hintText, fields));
+        smallLabel(tr("Preset intention; you can still Add to Queue manually."), Theme::hintText, fields));
     autoStartRow->addLayout(autoStartText, 1);
     m_autoStartSwitch = new ToggleSwitch(fields);
     m_autoStartSwitch->setObjectName(QStringLiteral("autoStartSwitch"));
-    m_autoStartSwitch->setAccessibleName(QStringLiteral("Auto-start"));
+    m_autoStartSwitch->setAccessibleName(tr("Auto-start"));
     m_autoStartSwitch->setChecked(working.autoStart);
     autoStartRow->addWidget(m_autoStartSwitch, 0, Qt::AlignVCenter);
     column->addLayout(autoStartRow);
@@ -223,7 +224,7 @@ TransferPreset PresetEditorDialog::buildPreset() const
         preset.isDeletable = true;
     }
     const QString name = m_nameEdit->text().trimmed();
-    preset.name = name.isEmpty() ? QStringLiteral("Preset") : name;
+    preset.name = name.isEmpty() ? tr("Preset") : name;
     preset.duplicateAction = DuplicateAction(m_duplicateCombo->currentData().toInt());
     preset.sortMode = SortMode(m_sortCombo->currentData().toInt());
     preset.baseDestinationPath = m_baseEdit->text().trimmed();

@@ -4,7 +4,7 @@
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/pill_label.h"
-#include "gui/card/preset_summary.h"
+#include "core/presets/preset_summary.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -70,8 +70,8 @@ PresetRow::PresetRow(const TransferPreset &preset, bool selected, QWidget *paren
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     nameLine->addWidget(name, 0);
     if (preset.isSystemPreset) {
-        auto *badge = new PillLabel(QStringLiteral("Basic"), this);
-        badge->setObjectName(QStringLiteral("basicBadge"));
+        auto *badge = new PillLabel(tr("Built-in"), this);
+        badge->setObjectName(QStringLiteral("builtInBadge"));
         badge->setColor(Theme::accentHover);
         nameLine->addWidget(badge, 0, Qt::AlignVCenter);
     }
@@ -86,13 +86,13 @@ PresetRow::PresetRow(const TransferPreset &preset, bool selected, QWidget *paren
     layout->addLayout(text, 1);
 
     if (preset.isEditable) {
-        auto *edit = new IconButton(Icons::Shape::pencil, Theme::secondaryText, QStringLiteral("Edit"), this);
+        auto *edit = new IconButton(Icons::Shape::pencil, Theme::secondaryText, tr("Edit"), this);
         edit->setObjectName(QStringLiteral("editButton"));
         connect(edit, &QAbstractButton::clicked, this, &PresetRow::editRequested);
         layout->addWidget(edit, 0, Qt::AlignVCenter);
     }
     if (preset.isDeletable) {
-        auto *remove = new IconButton(Icons::Shape::bin, Theme::red, QStringLiteral("Delete"), this);
+        auto *remove = new IconButton(Icons::Shape::bin, Theme::red, tr("Delete"), this);
         remove->setObjectName(QStringLiteral("deleteButton"));
         connect(remove, &QAbstractButton::clicked, this, &PresetRow::deleteRequested);
         layout->addWidget(remove, 0, Qt::AlignVCenter);
@@ -105,7 +105,7 @@ void PresetRow::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(hasFocus() ? QPen(Theme::sky, 1) : QPen(Qt::NoPen));
+    painter.setPen(hasFocus() ? QPen(Theme::sky, 2) : QPen(Qt::NoPen));
     painter.setBrush(m_hovered ? Theme::surface : Qt::transparent);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
 }

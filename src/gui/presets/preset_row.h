@@ -6,7 +6,7 @@
 
 class IconButton;
 
-// One preset in the manage dialog: selection mark, name with its "Basic"
+// One preset in the manage dialog: selection mark, name with its "Built-in"
 // badge, summary line, and Edit/Delete buttons where the preset allows them.
 // A click anywhere outside the buttons selects.
 class PresetRow : public QWidget

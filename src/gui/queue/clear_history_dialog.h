@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/widgets/confirm_dialog.h"
 
-// "Clear history?": accepted by "Clear", rejected by "Cancel" or dismissal.
-class ClearHistoryDialog : public QDialog
+// "Clear history?": accepted by "Clear", rejected by "Cancel" (the default)
+// or dismissal.
+class ClearHistoryDialog : public ConfirmDialog
 {
     Q_OBJECT
 

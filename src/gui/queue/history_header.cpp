@@ -1,12 +1,12 @@
 #include "gui/queue/history_header.h"
 
+#include "gui/style/icons.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/pill_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace {
@@ -15,8 +15,9 @@ constexpr int chevronBox = 18;
 
 HistoryHeader::HistoryHeader(QWidget *parent)
     : QAbstractButton(parent)
-    , m_title(new QLabel(QStringLiteral("History"), this))
+    , m_title(new QLabel(tr("History"), this))
     , m_count(new PillLabel(QStringLiteral("0"), this))
+    , m_failures(new PillLabel({}, this))
     , m_turn(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("historyHeader"));
@@ -29,12 +30,17 @@ HistoryHeader::HistoryHeader(QWidget *parent)
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_count->setObjectName(QStringLiteral("historyCount"));
     m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_failures->setObjectName(QStringLiteral("unseenFailures"));
+    m_failures->setColor(Theme::red);
+    m_failures->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_failures->hide();
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 6, 8 + chevronBox + 8, 6);
     layout->setSpacing(8);
     layout->addWidget(m_title);
     layout->addWidget(m_count);
+    layout->addWidget(m_failures);
     layout->addStretch(1);
 
     m_turn->setDuration(turnMilliseconds);
@@ -48,6 +54,13 @@ HistoryHeader::HistoryHeader(QWidget *parent)
 void HistoryHeader::setCount(qsizetype count)
 {
     m_count->setText(QString::number(count));
+}
+
+void HistoryHeader::setUnseenFailures(qsizetype count)
+{
+    m_failures->setText(tr("%n failed", nullptr, int(count)));
+    m_failures->setVisible(count > 0);
+    setAccessibleDescription(count > 0 ? m_failures->text() : QString());
 }
 
 void HistoryHeader::setExpanded(bool expanded)
@@ -71,18 +84,13 @@ void HistoryHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown() || hasFocus()) {
-        painter.setPen(hasFocus() ? QPen(Theme::sky, 1) : Qt::NoPen);
+        painter.setPen(hasFocus() ? QPen(Theme::sky, 2) : Qt::NoPen);
         painter.setBrush(isDown() ? Theme::surfaceHover : Theme::surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
     const QPointF centre(width() - 8 - chevronBox / 2.0, height() / 2.0);
     painter.translate(centre);
     painter.rotate(m_angle);
-    QPainterPath chevron;
-    chevron.moveTo(-5, -2.5);
-    chevron.lineTo(0, 2.5);
-    chevron.lineTo(5, -2.5);
-    painter.setPen(QPen(Theme::secondaryText, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(chevron);
+    Icons::paint(painter, Icons::Shape::chevronDown, QRectF(-chevronBox / 2.0, -chevronBox / 2.0, chevronBox, chevronBox),
+                 Theme::secondaryText);
 }

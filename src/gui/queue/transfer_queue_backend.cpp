@@ -2,6 +2,24 @@
 
 #include "core/transfer/transfer_engine.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// A destination the copy never got to make opens at its nearest parent.
+void openInFileManager(const QString &folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir() && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(existing));
+}
+
+} // namespace
+
 TransferQueueBackend TransferQueueBackend::of(TransferEngine &engine)
 {
     TransferEngine *e = &engine;
@@ -12,5 +30,8 @@ TransferQueueBackend TransferQueueBackend::of(TransferEngine &engine)
         .resumeJob = [e](const QString &id) { e->resumeJob(id); },
         .cancelJob = [e](const QString &id) { e->cancelJob(id); },
         .clearHistory = [e] { e->clearHistory(); },
+        .removeJob = [e](const QString &id) { e->removeJob(id); },
+        .retryJob = [e](const QString &id) { return e->retryJob(id); },
+        .openFolder = openInFileManager,
     };
 }

@@ -5,75 +5,49 @@
 #include <algorithm>
 #include <cmath>
 
-namespace TransferQueueRules {
-
-Look activeChip(TransferStatus status)
+TransferQueueRules::Look TransferQueueRules::activeChip(TransferStatus status)
 {
     switch (status) {
     case TransferStatus::running:
-        return {QStringLiteral("Running"), Theme::green};
+        return {tr("Running"), Theme::green};
     case TransferStatus::paused:
-        return {QStringLiteral("Paused"), Theme::amber};
+        return {tr("Paused"), Theme::amber};
     case TransferStatus::queued:
-        return {QStringLiteral("Queued"), Theme::lightBlue};
+        return {tr("Queued"), Theme::lightBlue};
     default:
-        return {QStringLiteral("Active"), Theme::secondaryText};
+        return {tr("Active"), Theme::secondaryText};
     }
 }
 
-Look historyLook(TransferStatus status)
+TransferQueueRules::Look TransferQueueRules::historyLook(TransferStatus status)
 {
     switch (status) {
     case TransferStatus::completed:
-        return {QStringLiteral("Completed"), Theme::green};
+        return {tr("Completed"), Theme::green, Icons::Shape::statusCompleted};
     case TransferStatus::failed:
-        return {QStringLiteral("Failed"), Theme::red};
+        return {tr("Failed"), Theme::red, Icons::Shape::statusFailed};
     case TransferStatus::cancelled:
-        return {QStringLiteral("Cancelled"), Theme::orange};
+        return {tr("Cancelled"), Theme::orange, Icons::Shape::statusCancelled};
     default:
-        return {QStringLiteral("Unknown"), Theme::secondaryText};
+        return {tr("Unknown"), Theme::secondaryText, Icons::Shape::statusUnknown};
     }
 }
 
-HistoryIcon historyIcon(TransferStatus status)
-{
-    switch (status) {
-    case TransferStatus::completed:
-        return HistoryIcon::check;
-    case TransferStatus::failed:
-        return HistoryIcon::exclamation;
-    case TransferStatus::cancelled:
-        return HistoryIcon::cross;
-    default:
-        return HistoryIcon::question;
-    }
-}
-
-QString percentText(double progress)
+QString TransferQueueRules::percentText(double progress)
 {
     double percent = progress * 100.0;
     if (!(percent >= 0.0)) // also catches NaN
         percent = 0.0;
     percent = std::min(percent, 100.0);
-    return QString::number(static_cast<int>(std::floor(percent + 0.5))) + QLatin1Char('%');
+    return tr("%1%").arg(static_cast<int>(std::floor(percent + 0.5)));
 }
 
-QString filesText(const TransferJob &job)
-{
-    return QStringLiteral("%1/%2 files").arg(job.copiedFiles).arg(job.totalFiles);
-}
-
-QString processedText(const TransferJob &job)
-{
-    return QStringLiteral("%1/%2 files processed").arg(job.copiedFiles).arg(job.totalFiles);
-}
-
-bool showsErrorRow(const TransferJob &job)
+bool TransferQueueRules::showsErrorRow(const TransferJob &job)
 {
     return job.status == TransferStatus::failed && !job.errorMessage.isEmpty();
 }
 
-QList<TransferJob> activeJobs(const QList<TransferJob> &jobs)
+QList<TransferJob> TransferQueueRules::activeJobs(const QList<TransferJob> &jobs)
 {
     QList<TransferJob> active;
     for (const auto &job : jobs) {
@@ -83,7 +57,7 @@ QList<TransferJob> activeJobs(const QList<TransferJob> &jobs)
     return active;
 }
 
-QList<TransferJob> historyJobs(const QList<TransferJob> &jobs)
+QList<TransferJob> TransferQueueRules::historyJobs(const QList<TransferJob> &jobs)
 {
     QList<TransferJob> history;
     for (const auto &job : jobs) {
@@ -96,14 +70,34 @@ QList<TransferJob> historyJobs(const QList<TransferJob> &jobs)
     return history;
 }
 
-QString collapsedHistoryLine(qsizetype historyCount)
+QString TransferQueueRules::collapsedHistoryLine(qsizetype historyCount)
 {
-    return historyCount > 0 ? QStringLiteral("Tap to view history") : QStringLiteral("No transfers yet");
+    return historyCount > 0 ? tr("Show history") : tr("No transfers yet");
 }
 
-bool listScrolls(std::optional<int> boundedHeight)
+qint64 TransferQueueRules::endedAt(const TransferJob &job)
 {
-    return boundedHeight.has_value();
+    return job.finishedAt > 0 ? job.finishedAt : job.id.toLongLong();
 }
 
-} // namespace TransferQueueRules
+QList<TransferJob> TransferQueueRules::failuresSince(const QList<TransferJob> &history, qint64 seenUntil)
+{
+    QList<TransferJob> failures;
+    for (const TransferJob &job : history) {
+        if (job.status == TransferStatus::failed && endedAt(job) > seenUntil)
+            failures.append(job);
+    }
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const TransferJob &a, const TransferJob &b) { return endedAt(a) > endedAt(b); });
+    return failures;
+}
+
+qint64 TransferQueueRules::newestFailure(const QList<TransferJob> &history, qint64 seenUntil)
+{
+    qint64 newest = seenUntil;
+    for (const TransferJob &job : history) {
+        if (job.status == TransferStatus::failed)
+            newest = std::max(newest, endedAt(job));
+    }
+    return newest;
+}

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "gui/settings/settings_values.h"
+
 #include <QWidget>
 
 class AcrylicBackground;
 class BackdropSource;
+class ElidedLabel;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
 class QScrollArea;
-class QToolButton;
+class ToggleTile;
 
-// The overlay at the window's right edge while the settings are open: a
-// frosted panel with the "Settings" header, a close button and a scrolling
-// content widget.
+// The settings panel the home screen lays over its right edge: a frosted
+// panel with the "Settings" header and a close button above the
+// application-level switches with their sentences, the remembered SD preset
+// and the way back to the welcome tutorial. Holds no state: it shows the
+// shell's values and reports every user action for the shell to apply.
 class SettingsPanel : public QWidget
 {
     Q_OBJECT
@@ -17,21 +25,47 @@ class SettingsPanel : public QWidget
 public:
     explicit SettingsPanel(QWidget *parent = nullptr);
 
-    void setContent(QWidget *content);
-    QWidget *content() const { return m_content; }
+    void setValues(const SettingsValues &values);
     void setBackdropSource(const BackdropSource *source);
+
     AcrylicBackground *acrylic() const { return m_acrylic; }
-    QToolButton *closeButton() const { return m_close; }
+    QAbstractButton *closeButton() const { return m_close; }
+    ToggleTile *launchOnStartupTile() const { return m_launchOnStartup; }
+    ToggleTile *startMinimizedTile() const { return m_startMinimized; }
+    ToggleTile *verifiedCopyTile() const { return m_verifiedCopy; }
+    ToggleTile *rememberSdPresetTile() const { return m_rememberSdPreset; }
+    ToggleTile *autoStartTile() const { return m_autoStart; }
+    ToggleTile *importFullCardTile() const { return m_importFullCard; }
+    QString rememberedPresetText() const;
 
 signals:
     void closeRequested();
+    void launchOnStartupChanged(bool on);
+    void startMinimizedToTrayChanged(bool on);
+    void verifiedCopyChanged(bool on);
+    void rememberSdPresetChanged(bool on);
+    void sdAutoStartNextTimeChanged(bool on);
+    void sdImportFullCardChanged(bool on);
+    void forgetSdAutomationRequested();
+    void showWelcomeTutorialRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    AcrylicBackground *m_acrylic;
+    QWidget *buildHeader();
+    QWidget *buildSections();
+
+    ToggleTile *m_launchOnStartup;
+    ToggleTile *m_startMinimized;
+    ToggleTile *m_verifiedCopy;
+    ToggleTile *m_rememberSdPreset;
+    ToggleTile *m_autoStart;
+    ToggleTile *m_importFullCard;
+    ElidedLabel *m_rememberedPreset;
+    QPushButton *m_forget;
+    QPushButton *m_showTutorial;
+    QAbstractButton *m_close = nullptr;
     QScrollArea *m_scroll;
-    QToolButton *m_close;
-    QWidget *m_content = nullptr;
+    AcrylicBackground *m_acrylic;
 };

@@ -3,11 +3,12 @@
 #include "gui/home/home_screen.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
-#include "gui/settings/advanced_panel.h"
+#include "gui/settings/settings_panel.h"
 #include "gui/onboarding/onboarding_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,7 +18,7 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     , m_engine(engine)
     , m_launchedAtStartup(launchedAtStartup)
     , m_home(new HomeScreen(presetStore, engine, this))
-    , m_advanced(new AdvancedPanel)
+    , m_closeSettings(new QShortcut(QKeySequence(Qt::Key_Escape), this))
 {
     setObjectName(QStringLiteral("appShell"));
     setMinimumSize(480, 420);
@@ -28,18 +29,25 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
 
     // The remembered preset's name follows renames and deletions.
     connect(&m_presetStore, &PresetStore::changed, this, &AppShell::redraw);
-    connect(m_home, &HomeScreen::toggleAdvancedRequested, this, &AppShell::toggleAdvanced);
+    connect(m_home, &HomeScreen::toggleSettingsRequested, this, &AppShell::toggleSettings);
+    // Escape closes the open settings panel; it is off while the panel is
+    // closed so it never takes the key from anything else.
+    m_closeSettings->setEnabled(false);
+    connect(m_closeSettings, &QShortcut::activated, this, &AppShell::toggleSettings);
 
-    m_home->setSettingsContent(m_advanced);
-    connect(m_advanced, &AdvancedPanel::launchOnStartupChanged, this, &AppShell::setLaunchOnStartup);
-    connect(m_advanced, &AdvancedPanel::startMinimizedToTrayChanged, this, &AppShell::setStartMinimizedToTray);
-    connect(m_advanced, &AdvancedPanel::verifiedCopyChanged, this, &AppShell::setVerifiedCopy);
-    connect(m_advanced, &AdvancedPanel::rememberSdPresetChanged, this, &AppShell::setRememberSdPreset);
-    connect(m_advanced, &AdvancedPanel::sdAutoStartNextTimeChanged, this, &AppShell::setSdAutoStartNextTime);
-    connect(m_advanced, &AdvancedPanel::sdImportFullCardChanged, this, &AppShell::setSdImportFullCard);
-    connect(m_advanced, &AdvancedPanel::forgetSdAutomationRequested, this, &AppShell::forgetSdAutomation);
+    SettingsPanel *settings = m_home->settingsPanel();
+    connect(settings, &SettingsPanel::launchOnStartupChanged, this, &AppShell::setLaunchOnStartup);
+    connect(settings, &SettingsPanel::startMinimizedToTrayChanged, this, &AppShell::setStartMinimizedToTray);
+    connect(settings, &SettingsPanel::verifiedCopyChanged, this, &AppShell::setVerifiedCopy);
+    connect(settings, &SettingsPanel::rememberSdPresetChanged, this, &AppShell::setRememberSdPreset);
+    connect(settings, &SettingsPanel::sdAutoStartNextTimeChanged, this, &AppShell::setSdAutoStartNextTime);
+    connect(settings, &SettingsPanel::sdImportFullCardChanged, this, &AppShell::setSdImportFullCard);
+    connect(settings, &SettingsPanel::forgetSdAutomationRequested, this, &AppShell::forgetSdAutomation);
     // The settings panel stays open beneath the tutorial.
-    connect(m_advanced, &AdvancedPanel::showWelcomeTutorialRequested, this, &AppShell::showOnboardingDialog);
+    connect(settings, &SettingsPanel::showWelcomeTutorialRequested, this, &AppShell::showOnboardingDialog);
+    // The card's switch for the next transfer's verification is the same
+    // setting as the panel's.
+    connect(m_home, &HomeScreen::verifiedCopyChangeRequested, this, &AppShell::setVerifiedCopy);
     redraw();
 }
 
@@ -60,28 +68,34 @@ std::optional<QString> AppShell::rememberedPresetName(const QList<TransferPreset
     return std::nullopt;
 }
 
+SettingsPanel *AppShell::settingsPanel() const
+{
+    return m_home->settingsPanel();
+}
+
 void AppShell::redraw()
 {
     // Every change of "Verified copy" redraws, so new jobs always take the
     // toggle's current value; jobs already added keep their own.
-    m_engine.setDefaultVerifyCopies(m_verifiedCopy);
+    m_engine.setDefaultVerifyCopies(m_settings.verifiedCopy);
+    m_closeSettings->setEnabled(m_showSettings);
 
     ShellValues values;
-    values.showAdvanced = m_showAdvanced;
-    values.verifiedCopy = m_verifiedCopy;
-    values.rememberSdPreset = m_settings.rememberSdPreset;
-    values.sdAutoStartNextTime = m_settings.sdAutoStartNextTime;
-    values.sdImportFullCard = m_settings.sdImportFullCard;
-    values.launchOnStartup = m_launchOnStartup;
-    values.startMinimizedToTray = m_settings.startMinimizedToTray;
-    values.rememberedPresetName = rememberedPresetName(m_presetStore.presets(), m_settings.sdPreferredPresetId);
+    values.showSettings = m_showSettings;
+    values.settings.verifiedCopy = m_settings.verifiedCopy;
+    values.settings.rememberSdPreset = m_settings.rememberSdPreset;
+    values.settings.sdAutoStartNextTime = m_settings.sdAutoStartNextTime;
+    values.settings.sdImportFullCard = m_settings.sdImportFullCard;
+    values.settings.launchOnStartup = m_launchOnStartup;
+    values.settings.startMinimizedToTray = m_settings.startMinimizedToTray;
+    values.settings.rememberedPresetName =
+        rememberedPresetName(m_presetStore.presets(), m_settings.sdPreferredPresetId);
     m_home->setValues(values);
-    m_advanced->setValues(values);
 }
 
-void AppShell::toggleAdvanced()
+void AppShell::toggleSettings()
 {
-    m_showAdvanced = !m_showAdvanced;
+    m_showSettings = !m_showSettings;
     redraw();
 }
 
@@ -169,9 +183,9 @@ void AppShell::setStartMinimizedToTray(bool on)
 
 void AppShell::setVerifiedCopy(bool on)
 {
-    // Kept for this run only.
-    m_verifiedCopy = on;
+    m_settings.verifiedCopy = on;
     redraw();
+    saveSettings();
 }
 
 void AppShell::setRememberSdPreset(bool on)

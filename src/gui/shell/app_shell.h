@@ -9,8 +9,9 @@
 
 #include <optional>
 
-class AdvancedPanel;
 class HomeScreen;
+class QShortcut;
+class SettingsPanel;
 
 class PresetStore;
 class TransferEngine;
@@ -19,7 +20,8 @@ struct TransferPreset;
 // The window's only top-level screen. Owns the application-level settings,
 // loads them after the first frame and saves every change, keeps the
 // engine's verification default in step with "Verified copy", and hands its
-// values down to the home screen at every redraw.
+// values down to the home screen at every redraw. Escape closes the
+// settings panel.
 class AppShell : public QWidget
 {
     Q_OBJECT
@@ -34,14 +36,14 @@ public:
                                                        const std::optional<QString> &id);
 
     const AppSettings &settings() const { return m_settings; }
-    bool verifiedCopy() const { return m_verifiedCopy; }
+    bool verifiedCopy() const { return m_settings.verifiedCopy; }
     bool launchOnStartup() const { return m_launchOnStartup; }
-    bool showAdvanced() const { return m_showAdvanced; }
+    bool showSettings() const { return m_showSettings; }
     bool launchedAtStartup() const { return m_launchedAtStartup; }
     // True once the first-frame sequence has applied the settings file.
     bool settingsLoaded() const { return m_settingsLoaded; }
     HomeScreen *homeScreen() const { return m_home; }
-    AdvancedPanel *advancedPanel() const { return m_advanced; }
+    SettingsPanel *settingsPanel() const;
     // The open onboarding dialog, if any.
     OnboardingDialog *onboardingDialog() const { return m_onboarding; }
 
@@ -49,7 +51,7 @@ public:
     void waitForPendingSaves();
 
 public slots:
-    void toggleAdvanced();
+    void toggleSettings();
 
 signals:
     // The first-frame sequence has finished (the onboarding, if any, is open).
@@ -83,14 +85,13 @@ private:
     bool m_launchedAtStartup = false;
 
     AppSettings m_settings;
-    bool m_verifiedCopy = false;
     bool m_launchOnStartup = false;
-    bool m_showAdvanced = false;
+    bool m_showSettings = false;
     bool m_firstFrameScheduled = false;
     bool m_settingsLoaded = false;
 
     AppSettingsFile m_settingsFile;
     HomeScreen *m_home;
-    AdvancedPanel *m_advanced;
+    QShortcut *m_closeSettings;
     QPointer<OnboardingDialog> m_onboarding;
 };

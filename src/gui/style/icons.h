@@ -3,28 +3,60 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 
-// Line icons painted with QPainter on a 24-unit grid, so they stay crisp at
-// any size and device pixel ratio.
+// The line icons, drawn from the SVG files in icons.qrc (24-unit grid) in the
+// colour asked for, so they stay crisp at any size and device pixel ratio.
+// Their ink is "currentColor" in the files.
 namespace Icons {
 
 enum class Shape {
-    sliders,
-    sdCard,
-    folder,
-    chevronRight,
-    sparkle,
-    bolt,
-    pencil,
+    alert,
+    award,
     bin,
+    bolt,
     checkCircle,
-    emptyCircle,
+    chevronDown,
+    chevronRight,
+    copy,
     cross,
+    emptyCircle,
+    folder,
+    folderCopy,
+    folderOpen,
     gear,
+    more,
+    pencil,
+    retry,
+    route,
+    sdCard,
+    sliders,
+    sparkle,
+    statusCancelled,
+    statusCompleted,
+    statusFailed,
+    statusUnknown,
+    tray,
+    verified,
 };
 
+inline constexpr Shape allShapes[] = {
+    Shape::alert,         Shape::award,        Shape::bin,          Shape::bolt,
+    Shape::checkCircle,   Shape::chevronDown,  Shape::chevronRight, Shape::copy,
+    Shape::cross,         Shape::emptyCircle,  Shape::folder,       Shape::folderCopy,
+    Shape::folderOpen,    Shape::gear,         Shape::more,         Shape::pencil,
+    Shape::retry,         Shape::route,        Shape::sdCard,       Shape::sliders,
+    Shape::sparkle,       Shape::statusCancelled, Shape::statusCompleted, Shape::statusFailed,
+    Shape::statusUnknown, Shape::tray,         Shape::verified,
+};
+
+// The resource path of the shape's SVG file.
+QString resourcePath(Shape shape);
+
+// Draws the shape centred in `box` (as a square), in `color`; the colour's
+// alpha fades the whole icon.
 void paint(QPainter &painter, Shape shape, const QRectF &box, const QColor &color);
 
 // A QIcon rendered at `size` logical pixels for 1x and 2x screens, with a

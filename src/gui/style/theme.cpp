@@ -31,7 +31,6 @@ QPushButton {
 QPushButton:hover { background: %7; }
 QPushButton:pressed { background: %8; }
 QPushButton:disabled { background: %9; color: %10; }
-QPushButton:focus { outline: none; border: 1px solid %11; }
 QPushButton[kind="text"] { background: transparent; color: %1; padding: 6px 10px; }
 QPushButton[kind="text"]:hover { background: %12; }
 QPushButton[kind="outlined"] { background: transparent; color: %1; border: 1px solid %4; }
@@ -45,6 +44,17 @@ QPushButton[kind="dangerFilled"] { background: %14; color: black; }
 QPushButton[kind="dangerFilled"]:hover { background: %17; }
 QPushButton[kind="dangerFilled"]:pressed { background: %15; }
 QPushButton[size="small"] { padding: 4px 12px; border-radius: 10px; font-size: 12px; }
+QPushButton[kind="link"] {
+    background: transparent; color: %19; padding: 3px 0px; border: none; border-radius: 0px;
+    border-bottom: 1px solid transparent; text-align: left;
+}
+QPushButton[kind="link"]:hover { color: %1; border-bottom: 1px solid %19; }
+QPushButton[kind="link"]:pressed { color: %11; }
+QPushButton[kind="link"]:focus { border-bottom: 1px solid %11; }
+QPushButton:focus, QPushButton[kind="text"]:focus, QPushButton[kind="outlined"]:focus,
+QPushButton[kind="danger"]:focus, QPushButton[kind="dangerFilled"]:focus {
+    border: 2px solid %11;
+}
 QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
 QToolButton:hover { background: %12; }
 QToolButton:pressed { background: %4; }
@@ -89,7 +99,8 @@ QProgressBar[status="paused"]::chunk { background: %18; }
         .arg(css(QColor(red.red(), red.green(), red.blue(), 110)))
         .arg(css(QColor(red.red(), red.green(), red.blue(), 36)))
         .arg(css(red.lighter(115)))
-        .arg(css(amber));
+        .arg(css(amber))
+        .arg(css(accentHover.lighter(125)));
 }
 
 void apply(QApplication &application)

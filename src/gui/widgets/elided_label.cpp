@@ -32,6 +32,12 @@ void ElidedLabel::setMaxLines(int lines)
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 void ElidedLabel::setColor(const QColor &color)
 {
     m_color = color;
@@ -77,7 +83,7 @@ QStringList ElidedLabel::layoutLines(int width) const
 {
     const QFontMetrics metrics(paintFont());
     if (m_maxLines == 1 || width <= 0)
-        return {metrics.elidedText(m_text, Qt::ElideRight, qMax(0, width))};
+        return {metrics.elidedText(m_text, m_elideMode, qMax(0, width))};
 
     QTextLayout layout(m_text, paintFont());
     layout.beginLayout();

@@ -15,6 +15,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setMaxLines(int lines);
+    // Where a single line loses its text; paths read best cut in the middle.
+    void setElideMode(Qt::TextElideMode mode);
     void setColor(const QColor &color);
     // Pixel size and weight in one call, as every use sets both.
     void setFontStyle(int pixelSize, QFont::Weight weight = QFont::Normal);
@@ -36,6 +38,7 @@ private:
 
     QString m_text;
     int m_maxLines = 1;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     QColor m_color;
     int m_pixelSize;
     QFont::Weight m_weight = QFont::Normal;

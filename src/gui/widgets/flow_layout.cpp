@@ -64,7 +64,18 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
-    return minimumSize();
+    // Everything on one line; the height for a narrower width comes from
+    // heightForWidth().
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? m_horizontalSpacing : 0) + item->sizeHint().width();
+        height = qMax(height, item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    return QSize(width, height) + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect &rect)

@@ -45,13 +45,13 @@ void IconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor fill = Qt::transparent;
     if (isDown())
         fill = QColor(255, 255, 255, 36);
     else if (m_hovered)
         fill = Theme::surfaceHover;
-    painter.setPen(hasFocus() ? QPen(Theme::sky, 1.2) : QPen(Qt::NoPen));
+    painter.setPen(hasFocus() ? QPen(Theme::sky, 2) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawEllipse(disc);
     QColor ink = m_color;

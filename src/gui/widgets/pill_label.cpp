@@ -15,7 +15,9 @@ PillLabel::PillLabel(const QString &text, QWidget *parent)
     , m_text(text)
     , m_color(Theme::secondaryText)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Shrinks below its text when room is short, and elides: a long preset
+    // name must never widen the card it sits in.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setFontPixelSize(Theme::fontSecondary);
 }
 
@@ -65,7 +67,11 @@ QSize PillLabel::sizeHint() const
 
 QSize PillLabel::minimumSizeHint() const
 {
-    return sizeHint();
+    // Room for an ellipsis and a little of the text.
+    const QFontMetrics metrics(pillFont());
+    const QSize full = sizeHint();
+    return {qMin(full.width(), 2 * horizontalPadding + metrics.horizontalAdvance(QStringLiteral("Ab…"))),
+            full.height()};
 }
 
 QSize PillLabel::sizeFor(const QString &text, const QFont &font)
@@ -97,7 +103,9 @@ void PillLabel::paint(QPainter &painter, const QRect &rect, const QString &text,
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);
     painter.setPen(ink);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight,
+                                                           qMax(0, rect.width() - 2 * horizontalPadding + 1));
+    painter.drawText(rect, Qt::AlignCenter, shown);
     painter.restore();
 }
 

@@ -5,7 +5,8 @@
 
 class QPainter;
 
-// A small fully rounded label: count pills, status chips, badges.
+// A small fully rounded label: count pills, status chips, badges. Given less
+// room than its text needs, it elides the text.
 // Outlined: text and border in the accent colour over a faint tint of it.
 // Filled: a faint white surface with a thin border and light text.
 class PillLabel : public QWidget

@@ -1,17 +1,20 @@
 #include "gui/widgets/rounded_dialog.h"
 
+#include "gui/style/compositor.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/styled_label.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 RoundedDialog::RoundedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_maskCorners(!Compositor::translucentWindowsAvailable())
 {
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, !m_maskCorners);
 }
 
 QLabel *RoundedDialog::makeTitle(const QString &text, QWidget *parent)
@@ -19,6 +22,16 @@ QLabel *RoundedDialog::makeTitle(const QString &text, QWidget *parent)
     QLabel *title = makeStyledLabel(text, Theme::fontTitle + 2, QFont::Bold, Theme::text, parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
     return title;
+}
+
+void RoundedDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_maskCorners)
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), Theme::radiusDialog, Theme::radiusDialog);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void RoundedDialog::paintEvent(QPaintEvent *)

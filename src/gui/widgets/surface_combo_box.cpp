@@ -39,20 +39,15 @@ void SurfaceComboBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool hot = m_hovered && isEnabled();
     const QColor outline = hasFocus() ? Theme::sky : (hot ? QColor(255, 255, 255, 56) : Theme::border);
-    painter.setPen(QPen(outline, 1));
+    const qreal pen = hasFocus() ? 2.0 : 1.0;
+    painter.setPen(QPen(outline, pen));
     painter.setBrush(hot ? Theme::surfaceHover : Theme::surface);
     const qreal radius = qMin<qreal>(Theme::radiusButton, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), radius, radius);
 
     const int arrowSize = 16;
     const QRectF arrow(width() - Theme::spaceS - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize);
-    painter.save();
-    painter.translate(arrow.center());
-    painter.rotate(90);
-    Icons::paint(painter, Icons::Shape::chevronRight,
-                 QRectF(-arrowSize / 2.0, -arrowSize / 2.0, arrowSize, arrowSize),
-                 isEnabled() ? Theme::secondaryText : Theme::hintText);
-    painter.restore();
+    Icons::paint(painter, Icons::Shape::chevronDown, arrow, isEnabled() ? Theme::secondaryText : Theme::hintText);
 
     if (currentIndex() < 0)
         return;

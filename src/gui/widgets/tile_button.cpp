@@ -36,11 +36,14 @@ void TileButton::paintSurface(QPainter &painter)
         fill = Theme::surfaceHover;
         outline = QColor(255, 255, 255, 56);
     }
+    // Keyboard focus: a ring twice as strong as the border, in the focus colour.
+    const qreal pen = hasFocus() ? 2.0 : 1.0;
     if (hasFocus())
         outline = Theme::sky;
-    painter.setPen(QPen(outline, 1));
+    painter.setPen(QPen(outline, pen));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radiusTile, Theme::radiusTile);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), Theme::radiusTile,
+                            Theme::radiusTile);
 }
 
 void TileButton::paintEvent(QPaintEvent *)

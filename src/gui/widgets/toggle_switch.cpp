@@ -80,7 +80,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
                  off.alphaF() + (on.alphaF() - off.alphaF()) * m_knobPosition);
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.4);
-    painter.setPen(QPen(hasFocus() ? Theme::sky : Theme::border, 1));
+    painter.setPen(QPen(hasFocus() ? Theme::sky : Theme::border, hasFocus() ? 2 : 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(track, radius, radius);
 

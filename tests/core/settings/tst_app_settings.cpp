@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(std::optional<AppSettings>)
 namespace {
 
 const QByteArray defaultsText = R"({"rememberSdPreset":false,"sdAutoStartNextTime":false,"sdImportFullCard":false,)"
-                                R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false})";
+                                R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false,"verifiedCopy":false})";
 
 AppSettings allOn(const QString &presetId)
 {
@@ -28,6 +28,7 @@ AppSettings allOn(const QString &presetId)
     settings.sdPreferredPresetId = presetId;
     settings.startMinimizedToTray = true;
     settings.hasSeenOnboarding = true;
+    settings.verifiedCopy = true;
     return settings;
 }
 
@@ -78,13 +79,16 @@ private slots:
 
         QTest::newRow("empty object") << QByteArray("{}") << std::optional(AppSettings{});
         QTest::newRow("all on") << QByteArray(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdImportFullCard":true,)"
-                                              R"("sdPreferredPresetId":"1734267600123","startMinimizedToTray":true,"hasSeenOnboarding":true})")
+                                              R"("sdPreferredPresetId":"1734267600123","startMinimizedToTray":true,"hasSeenOnboarding":true,"verifiedCopy":true})")
                                 << std::optional(allOn("1734267600123"));
         QTest::newRow("keys in any order") << QByteArray(R"({"hasSeenOnboarding":true,"rememberSdPreset":true,"x":1})")
                                            << std::optional([] { AppSettings s; s.hasSeenOnboarding = true; s.rememberSdPreset = true; return s; }());
         QTest::newRow("switch as text") << QByteArray(R"({"hasSeenOnboarding":"true"})") << std::optional(AppSettings{});
         QTest::newRow("switch as number") << QByteArray(R"({"startMinimizedToTray":1})") << std::optional(AppSettings{});
         QTest::newRow("switch null") << QByteArray(R"({"sdImportFullCard":null})") << std::optional(AppSettings{});
+        QTest::newRow("verified copy alone") << QByteArray(R"({"verifiedCopy":true})")
+                                             << std::optional([] { AppSettings s; s.verifiedCopy = true; return s; }());
+        QTest::newRow("verified copy as text") << QByteArray(R"({"verifiedCopy":"yes"})") << std::optional(AppSettings{});
         QTest::newRow("switches false") << QByteArray(defaultsText) << std::optional(AppSettings{});
         QTest::newRow("id number") << QByteArray(R"({"sdPreferredPresetId":12})") << std::optional(withPresetId("12"));
         QTest::newRow("id text") << QByteArray(R"({"sdPreferredPresetId":"basic"})") << std::optional(withPresetId("basic"));
@@ -116,7 +120,8 @@ private slots:
         QTest::newRow("all on")
             << allOn(QString::fromUtf8("caf\xc3\xa9"))
             << QByteArray("{\"rememberSdPreset\":true,\"sdAutoStartNextTime\":true,\"sdImportFullCard\":true,"
-                          "\"sdPreferredPresetId\":\"caf\xc3\xa9\",\"startMinimizedToTray\":true,\"hasSeenOnboarding\":true}");
+                          "\"sdPreferredPresetId\":\"caf\xc3\xa9\",\"startMinimizedToTray\":true,\"hasSeenOnboarding\":true,"
+                          "\"verifiedCopy\":true}");
         QTest::newRow("empty id as none") << withPresetId("") << defaultsText;
     }
 
@@ -182,7 +187,7 @@ private slots:
         file.save(settings);
         file.waitForPendingWrites();
         QCOMPARE(fileContent(), QByteArray(R"({"rememberSdPreset":true,"sdAutoStartNextTime":false,"sdImportFullCard":false,)"
-                                           R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false})"));
+                                           R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false,"verifiedCopy":false})"));
         QVERIFY(AppSettingsFile::read() == settings);
     }
 

@@ -9,6 +9,7 @@
 #include "support/temp_data_folder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -340,9 +341,12 @@ private slots:
         QCOMPARE(m_pickerCalls, 1);
         QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
         QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/CARD"));
-        // The selection stays with the selected preset.
-        QCOMPARE(m_store->selectedPresetId(), std::optional<QString>("basic"));
-        QCOMPARE(badgeTexts().first(), QStringLiteral("Preset: Basic"));
+        // The card shows what ran: the tile's preset is now the selected one,
+        // in the selector and on the badges.
+        QCOMPARE(m_store->selectedPresetId(), std::optional<QString>("quick"));
+        QCOMPARE(dropdown()->currentPresetId(), QStringLiteral("quick"));
+        QCOMPARE(badgeTexts(), (QStringList{"Preset: QUICK", "Duplicates: Overwrite", "Sort: File type", "Ext: .mov",
+                                            "Excl: proxies"}));
 
         const QList<TransferJob> jobs = m_engine->jobs();
         QCOMPARE(jobs.size(), 2);
@@ -445,11 +449,75 @@ private slots:
         QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/CARD"));
     }
 
-    void advancedButtonAsksHost()
+    void settingsButtonAsksHost()
     {
-        QSignalSpy spy(m_card.get(), &TransferCard::openAdvancedRequested);
-        QTest::mouseClick(m_card->findChild<QAbstractButton *>(QStringLiteral("advancedButton")), Qt::LeftButton);
+        QSignalSpy spy(m_card.get(), &TransferCard::openSettingsRequested);
+        auto *settings = m_card->findChild<QAbstractButton *>(QStringLiteral("settingsButton"));
+        QCOMPARE(settings->toolTip(), QStringLiteral("Settings"));
+        QTest::mouseClick(settings, Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
+    }
+
+    void sameWorkTwiceIsRefused()
+    {
+        setUserPresets({preset("first", "/Volumes/Backup")}, "first");
+        chooseSource("/Volumes/CARD");
+        // A double click on Start Transfer: one job, and a word why not two.
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QCOMPARE(m_engine->jobs().size(), 1);
+        QVERIFY(card().refusalText().startsWith(QStringLiteral("Already in the queue")));
+        auto *refusal = m_card->findChild<QWidget *>(QStringLiteral("refusalLabel"));
+        QVERIFY(refusal->isVisible());
+        // Next to the buttons.
+        QVERIFY(refusal->parentWidget() == button("startTransferButton")->parentWidget());
+
+        // Another destination is other work: accepted, and the word goes.
+        answer({"/Users/me/Elsewhere"});
+        QTest::mouseClick(tile("destinationTile"), Qt::LeftButton);
+        QVERIFY(card().refusalText().isEmpty());
+        QTest::mouseClick(button("startTransferButton"), Qt::LeftButton);
+        QCOMPARE(m_engine->jobs().size(), 2);
+        QVERIFY(card().refusalText().isEmpty());
+
+        // Once the first is no longer waiting, the same work is welcome again.
+        pickInDropdown("first");
+        m_engine->cancelJob(m_engine->jobs().last().id);
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QCOMPARE(m_engine->jobs().size(), 3);
+    }
+
+    void verifiedCopySwitchShowsTheNextTransfer()
+    {
+        auto *verify = m_card->findChild<QAbstractButton *>(QStringLiteral("verifiedCopySwitch"));
+        auto *state = m_card->findChild<QLabel *>(QStringLiteral("verifiedCopyState"));
+        QVERIFY(!verify->isChecked());
+        const QString offText = state->text();
+        card().setVerifiedCopy(true);
+        QVERIFY(verify->isChecked());
+        QVERIFY(state->text() != offText);
+        // Shown with the buttons, always in view.
+        QCOMPARE(verify->parentWidget(), button("startTransferButton")->parentWidget());
+
+        // A flip asks the host, which owns the setting.
+        QSignalSpy asked(m_card.get(), &TransferCard::verifiedCopyChangeRequested);
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toBool(), false);
+    }
+
+    void droppedFolders()
+    {
+        setUserPresets({preset("backup", "/Volumes/Backup", "{SOURCE_NAME}")}, "backup");
+        // A dropped source applies the preset's destination, like a chosen one.
+        card().dropFolder(QStringLiteral("/Volumes/CARD"), TransferCard::PathTarget::source);
+        QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup/CARD"));
+        card().dropFolder(QStringLiteral("/Users/me/Desk"), TransferCard::PathTarget::destination);
+        QCOMPARE(card().destinationPath(), std::optional<QString>("/Users/me/Desk"));
+        const QPoint overDestination = tile("destinationTile")->mapTo(m_card.get(), tile("destinationTile")->rect().center());
+        QCOMPARE(card().dropTargetAt(overDestination), TransferCard::PathTarget::destination);
+        QCOMPARE(card().dropTargetAt(QPoint(1, 1)), TransferCard::PathTarget::source);
     }
 
     void sdStatusLineShownOnlyWhenNotBlank()

@@ -1,59 +1,177 @@
-#include "gui/home/centered_card.h"
-#include "gui/home/home_rules.h"
-#include "gui/home/home_screen.h"
-#include "gui/settings/settings_panel.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
+#include "gui/card/path_tile.h"
+#include "gui/card/transfer_card.h"
+#include "gui/home/centered_card.h"
+#include "gui/home/home_layout.h"
+#include "gui/home/home_screen.h"
+#include "gui/home/sd_status_line.h"
+#include "gui/queue/active_job_list.h"
+#include "gui/queue/active_tile.h"
+#include "gui/queue/history_list.h"
+#include "gui/queue/transfer_queue_panel.h"
+#include "gui/settings/settings_panel.h"
 #include "gui/style/acrylic_background.h"
 #include "gui/style/image_blur.h"
-#include "gui/queue/transfer_queue.h"
+#include "gui/style/theme.h"
+#include "gui/widgets/pill_label.h"
 #include "support/temp_data_folder.h"
 
+#include <QAbstractButton>
 #include <QLabel>
-#include <QToolButton>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
+using Arrangement = HomeLayout::Arrangement;
+Q_DECLARE_METATYPE(HomeLayout::Arrangement)
+
 namespace {
+
 // The window size whose content area (inside the 22/18 margins) is `content`.
 QSize windowFor(const QSize &content)
 {
-    return content + QSize(2 * HomeRules::horizontalMargin, 2 * HomeRules::verticalMargin);
+    return content + QSize(2 * HomeLayout::horizontalMargin, 2 * HomeLayout::verticalMargin);
 }
+
+// The part of `widget` not cut off by the panels and scroll areas around it,
+// in its own coordinates.
+QRect unclipped(QWidget *widget)
+{
+    return widget->visibleRegion().boundingRect();
 }
+
+bool fullyVisible(QWidget *widget)
+{
+    return widget->isVisible() && unclipped(widget) == widget->rect();
+}
+
+// Lets the store load its presets and the layouts take their final sizes.
+bool settle(const PresetStore &store)
+{
+    if (!QTest::qWaitFor([&] { return store.isLoaded(); }))
+        return false;
+    // New children show through a queued call, then their layouts settle.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return true;
+}
+
+// Scrolls whichever scroll areas hold `widget` until it is in view.
+void scrollTo(QWidget *widget)
+{
+    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(parent))
+            scroll->ensureWidgetVisible(widget, 0, 0);
+    }
+}
+
+QString tempFolder(const TestSupport::TempDataFolder &home, const QString &name)
+{
+    QDir().mkpath(home.path(name));
+    return home.path(name);
+}
+
+// An empty home screen at the default size, loaded and laid out.
+struct PlainHome
+{
+    PresetStore store;
+    TransferEngine engine{TransferEngine::Options{.persistState = false}};
+    HomeScreen screen{store, engine};
+
+    bool show()
+    {
+        screen.resize(1200, 800);
+        screen.show();
+        return QTest::qWaitForWindowExposed(&screen) && settle(store);
+    }
+};
+
+// A home screen loaded with the worst case: a long preset name with filters,
+// the SD line, seven active jobs and a history with a failure, open.
+struct CrowdedHome
+{
+    PresetStore store;
+    TransferEngine engine{TransferEngine::Options{.persistState = false}};
+    HomeScreen screen{store, engine};
+
+    CrowdedHome(const QSize &size)
+    {
+        TransferPreset preset;
+        preset.id = QStringLiteral("long");
+        preset.name = QStringLiteral("Wedding day two, second shooter, card B, every RAW and every clip, no proxies");
+        preset.baseDestinationPath = QStringLiteral("/media/archive/2025/weddings/anna-and-ben/second-shooter");
+        preset.includeExtensions = {".cr3", ".arw", ".mp4", ".mov", ".wav"};
+        preset.excludeFolders = {"proxy", "cache", "thumbnails"};
+        store.addPreset(preset);
+        store.selectPreset(preset.id);
+        ShellValues values;
+        values.settings.rememberSdPreset = true;
+        values.settings.sdAutoStartNextTime = true;
+        values.settings.rememberedPresetName = preset.name;
+        screen.setValues(values);
+        for (int i = 0; i < 7; ++i)
+            engine.addJob({.source = QStringLiteral("/media/card%1/DCIM/100CANON").arg(i),
+                           .destination = QStringLiteral("/media/archive/day%1").arg(i)});
+        for (int i = 0; i < 3; ++i) {
+            const QString id = engine.addJob({.source = QStringLiteral("/media/old%1").arg(i), .destination = QStringLiteral("/x")});
+            engine.cancelJob(id);
+        }
+        screen.resize(size);
+        screen.show();
+    }
+
+    TransferQueuePanel *queue() { return screen.queuePanel(); }
+    QWidget *button(const char *name) { return screen.transferCard()->findChild<QWidget *>(QString::fromLatin1(name)); }
+};
+
+} // namespace
 
 class TestHomeScreen : public QObject
 {
     Q_OBJECT
 
 private:
-    TestSupport::TempDataFolder m_home;
+    // A fresh data folder per test: the stores write their files there.
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
+        // Sizes are measured in the application's own look.
+        Theme::apply(*qApp);
     }
 
-    void compactRule_data()
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
+        QVERIFY(m_home->isValid());
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    void arrangementRule_data()
     {
         QTest::addColumn<QSize>("available");
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("1000x700 wide") << QSize(1000, 700) << false;
-        QTest::newRow("1000x600 compact: too low") << QSize(1000, 600) << true;
-        QTest::newRow("1100x500 wide: 1050 or more") << QSize(1100, 500) << false;
-        QTest::newRow("1050x300 wide: exactly 1050") << QSize(1050, 300) << false;
-        QTest::newRow("1049x679 compact") << QSize(1049, 679) << true;
-        QTest::newRow("850x2000 compact: narrow at any height") << QSize(850, 2000) << true;
-        QTest::newRow("900x680 wide: both thresholds met") << QSize(900, 680) << false;
-        QTest::newRow("899x680 compact") << QSize(899, 680) << true;
-        QTest::newRow("900x679 compact") << QSize(900, 679) << true;
+        QTest::addColumn<Arrangement>("arrangement");
+        const int columnsFrom = HomeLayout::cardMaxWidth + HomeLayout::sectionGap + HomeLayout::queueMinWidth;
+        QTest::newRow("wide and tall: columns") << QSize(1156, 764) << Arrangement::columns;
+        QTest::newRow("exactly wide enough") << QSize(columnsFrom, 600) << Arrangement::columns;
+        QTest::newRow("one pixel too narrow") << QSize(columnsFrom - 1, 2000) << Arrangement::compact;
+        QTest::newRow("too low for columns") << QSize(1200, HomeLayout::columnsMinHeight - 1) << Arrangement::compact;
+        QTest::newRow("laptop 1366x700") << QSize(1200, 664) << Arrangement::columns;
+        QTest::newRow("narrow") << QSize(436, 384) << Arrangement::compact;
     }
 
-    void compactRule()
+    void arrangementRule()
     {
         QFETCH(QSize, available);
-        QFETCH(bool, compact);
-        QCOMPARE(HomeRules::isCompact(available), compact);
+        QFETCH(Arrangement, arrangement);
+        QCOMPARE(HomeLayout::arrangementFor(available), arrangement);
     }
 
     void contentRect_data()
@@ -69,15 +187,14 @@ private slots:
     {
         QFETCH(QSize, window);
         QFETCH(QRect, content);
-        QCOMPARE(HomeRules::contentRect(window), content);
+        QCOMPARE(HomeLayout::contentRect(window), content);
     }
 
-    void shares()
+    void columns()
     {
-        QCOMPARE(HomeRules::wideShares(false).card, 6);
-        QCOMPARE(HomeRules::wideShares(false).queue, 3);
-        QCOMPARE(HomeRules::wideShares(true).card, 4);
-        QCOMPARE(HomeRules::wideShares(true).queue, 5);
+        const HomeLayout::Columns columns = HomeLayout::columns(QRect(22, 18, 1156, 764));
+        QCOMPARE(columns.card, QRect(22, 18, 520, 764));
+        QCOMPARE(columns.queue, QRect(22 + 520 + 14, 18, 1156 - 520 - 14, 764));
     }
 
     void sdStatusLine_data()
@@ -93,6 +210,8 @@ private slots:
             << true << true << true << QStringLiteral("Card A") << QStringLiteral("SD automation: Auto-start \u2022 Card A \u2022 Full card");
         QTest::newRow("auto-start alone is enough")
             << false << true << false << QStringLiteral("X") << QStringLiteral("SD automation: Auto-start \u2022 X \u2022 Media folder");
+        QTest::newRow("a name with a placeholder stays as typed")
+            << true << false << false << QStringLiteral("%2 cam") << QStringLiteral("SD automation: Remember preset \u2022 %2 cam \u2022 Media folder");
         QTest::newRow("both off: no line") << false << false << true << QStringLiteral("Card A") << QString();
     }
 
@@ -104,7 +223,7 @@ private slots:
         QFETCH(QString, presetName);
         QFETCH(QString, line);
         const auto name = presetName.isEmpty() ? std::nullopt : std::optional<QString>(presetName);
-        const auto result = HomeRules::buildSdStatusLine(remember, autoStart, fullCard, name);
+        const auto result = SdStatusLine::build(remember, autoStart, fullCard, name);
         QCOMPARE(result.has_value(), !line.isEmpty());
         if (result)
             QCOMPARE(*result, line);
@@ -112,69 +231,179 @@ private slots:
 
     void settingsPanelRect()
     {
-        QCOMPARE(HomeRules::settingsPanelRect(QSize(1200, 800)), QRect(1200 - 22 - 340, 22, 340, 800 - 44));
+        QCOMPARE(HomeLayout::settingsPanelRect(QSize(1200, 800)), QRect(1200 - 22 - 340, 22, 340, 800 - 44));
     }
 
-    void layoutFollowsSizeAndHistory()
+    void everyWindowSize_data()
     {
-        PresetStore store;
-        TransferEngine engine(TransferEngine::Options{.persistState = false});
-        HomeScreen screen(store, engine);
-        screen.resize(windowFor(QSize(1000, 700)));
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QVERIFY(!screen.isCompactLayout());
-        QVERIFY(screen.queuePanel()->scrollsByItself());
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<Arrangement>("arrangement");
+        QTest::newRow("1500x950") << QSize(1500, 950) << Arrangement::columns;
+        QTest::newRow("1200x800 (default)") << QSize(1200, 800) << Arrangement::columns;
+        QTest::newRow("1366x700 laptop") << QSize(1366, 700) << Arrangement::columns;
+        QTest::newRow("800x900") << QSize(800, 900) << Arrangement::compact;
+        QTest::newRow("480x420") << QSize(480, 420) << Arrangement::compact;
+    }
 
-        // Card share 6, queue share 3 of the height left after the 14 gap.
-        const int available = 700 - HomeRules::sectionGap;
-        QCOMPARE(screen.cardArea().height(), available * 6 / 9);
-        QCOMPARE(screen.queueArea().height(), available - available * 6 / 9);
-        QCOMPARE(screen.queueArea().top() - screen.cardArea().bottom() - 1, HomeRules::sectionGap);
+    void everyWindowSize()
+    {
+        QFETCH(QSize, window);
+        QFETCH(Arrangement, arrangement);
+        CrowdedHome home(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&home.screen));
+        QTest::mouseClick(home.queue()->findChild<QWidget *>(QStringLiteral("historyHeader")), Qt::LeftButton);
+        QVERIFY(home.queue()->showHistory());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(home.screen.arrangement(), arrangement);
+        const QRect windowRect = home.screen.rect();
 
-        QSignalSpy toggled(screen.queuePanel(), &TransferQueuePanel::historyToggled);
-        QTest::mouseClick(screen.queuePanel()->findChild<QWidget *>(QStringLiteral("historyHeader")), Qt::LeftButton);
-        QCOMPARE(toggled.size(), 1);
-        QVERIFY(screen.historyOpen());
-        QCOMPARE(screen.cardArea().height(), available * 4 / 9);
-        QCOMPARE(screen.queueArea().height(), available - available * 4 / 9);
+        // Nothing reaches past the window's sides.
+        QVERIFY(home.screen.cardArea().left() >= 0 && home.screen.cardArea().right() < window.width());
+        QVERIFY(home.screen.queueArea().left() >= 0 && home.screen.queueArea().right() < window.width());
+        QVERIFY(home.screen.cardArea().width() <= HomeLayout::cardMaxWidth);
 
-        QTest::mouseClick(screen.queuePanel()->findChild<QWidget *>(QStringLiteral("historyHeader")), Qt::LeftButton);
-        QVERIFY(!screen.historyOpen());
-        QCOMPARE(screen.cardArea().height(), available * 6 / 9);
+        // The long preset name elides: nothing on the card is wider than it,
+        // and every control of the preset row is whole.
+        TransferCard *card = home.screen.transferCard();
+        for (QWidget *child : card->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(card) || child->width() == 0)
+                continue;
+            const QRect inCard(child->mapTo(card, QPoint(0, 0)), child->size());
+            QVERIFY2(inCard.right() < card->width(), qPrintable(child->objectName() + QLatin1Char(' ') + child->metaObject()->className()));
+        }
+        QWidget *manage = home.button("manageButton");
+        QCOMPARE(manage->width(), manage->sizeHint().width());
+        for (PillLabel *badge : card->findChildren<PillLabel *>(QStringLiteral("summaryBadge")))
+            QVERIFY(badge->width() <= card->width());
 
-        // The card's frosted panel is never wider than 520.
-        QVERIFY(screen.centeredCard()->acrylic()->panelRect().width() <= HomeRules::cardMaxWidth);
+        if (arrangement == Arrangement::columns) {
+            // Side by side: the queue takes the width the card leaves, the
+            // full height, and the card's buttons are in view as they are.
+            QVERIFY(home.screen.queueArea().left() > home.screen.cardArea().right());
+            QCOMPARE(home.screen.queueArea().height(), HomeLayout::contentRect(window).height());
+            for (const char *name : {"startTransferButton", "addToQueueButton"}) {
+                QVERIFY2(fullyVisible(home.button(name)), name);
+                QVERIFY(windowRect.contains(QRect(home.button(name)->mapTo(&home.screen, QPoint(0, 0)), home.button(name)->size())));
+            }
+            QVERIFY(home.queue()->scrollsByItself());
+        } else {
+            // One scrolling column: the card above the queue, each whole.
+            QVERIFY(home.screen.queueArea().top() > home.screen.cardArea().bottom());
+            QVERIFY(!home.queue()->scrollsByItself());
+            QVERIFY(home.screen.compactScroll()->verticalScrollBar()->maximum() > 0);
+            for (const char *name : {"startTransferButton", "addToQueueButton"}) {
+                scrollTo(home.button(name));
+                QVERIFY2(fullyVisible(home.button(name)), name);
+            }
+        }
 
-        screen.resize(windowFor(QSize(1000, 600)));
-        QVERIFY(screen.isCompactLayout());
-        QVERIFY(!screen.queuePanel()->scrollsByItself());
-        QVERIFY(screen.findChild<QWidget *>(QStringLiteral("compactScroll"))->isVisible());
-        // Card above the queue panel in one column.
-        QVERIFY(screen.centeredCard()->isVisible());
-        QVERIFY(screen.queueAcrylic()->isVisible());
-        QVERIFY(screen.centeredCard()->mapTo(&screen, QPoint()).y() < screen.queueAcrylic()->mapTo(&screen, QPoint()).y());
+        // Every active job and the last history row can be brought into view.
+        const QList<ActiveTile *> tiles = home.queue()->activeList()->tiles();
+        QCOMPARE(tiles.size(), 7);
+        for (ActiveTile *tile : {tiles.first(), tiles.last()}) {
+            scrollTo(tile);
+            QVERIFY2(fullyVisible(tile), qPrintable(tile->jobId()));
+        }
+        HistoryList *history = home.queue()->historyList();
+        const QRect lastRow = history->visualRect(history->model()->index(history->model()->rowCount() - 1, 0));
+        scrollTo(history);
+        for (QWidget *parent = history->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                const QPoint centre = history->mapTo(scroll->widget(), lastRow.center());
+                scroll->ensureVisible(centre.x(), centre.y(), 0, lastRow.height() / 2);
+            }
+        }
+        QVERIFY(history->visibleRegion().contains(lastRow));
+    }
 
-        screen.resize(windowFor(QSize(1100, 500)));
-        QVERIFY(!screen.isCompactLayout());
-        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("compactScroll"))->isVisible());
-        QCOMPARE(screen.centeredCard()->parentWidget(), screen.findChild<QWidget *>(QStringLiteral("contentArea")));
+    void noticesTakeTheTopOfTheContent()
+    {
+        PlainHome home;
+        QVERIFY(home.show());
+        HomeScreen &screen = home.screen;
+        const QRect cardBefore = screen.cardArea();
+        const QRect queueBefore = screen.queueArea();
+
+        auto *notice = new QLabel(QStringLiteral("Another Tovanel is already running"));
+        notice->setFixedHeight(40);
+        screen.addNotice(notice);
+        const QRect content = HomeLayout::contentRect(screen.size());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(notice->mapTo(&screen, QPoint(0, 0)), content.topLeft());
+        QCOMPARE(notice->width(), content.width());
+        QCOMPARE(screen.cardArea().top(), cardBefore.top() + 40 + HomeLayout::sectionGap);
+        QCOMPARE(screen.queueArea().top(), queueBefore.top() + 40 + HomeLayout::sectionGap);
+
+        // A notice that goes gives its room back.
+        notice->hide();
+        QTRY_COMPARE(screen.cardArea(), cardBefore);
+    }
+
+    void foldersDropOntoTheCard()
+    {
+        PlainHome home;
+        QVERIFY(home.show());
+        HomeScreen &screen = home.screen;
+        TransferCard *card = screen.transferCard();
+        const QString first = tempFolder(*m_home, QStringLiteral("drop/card A"));
+        const QString second = tempFolder(*m_home, QStringLiteral("drop/archive"));
+        const QString third = tempFolder(*m_home, QStringLiteral("drop/card B"));
+        QFile file(m_home->path(QStringLiteral("drop/clip.mov")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        const auto centreOf = [&](const char *name) {
+            QWidget *tile = card->findChild<QWidget *>(QString::fromLatin1(name));
+            return tile->mapTo(&screen, tile->rect().center());
+        };
+        const auto drop = [&](const QString &path, const QPoint &at) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&screen, &enter);
+            const bool accepted = enter.isAccepted();
+            QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            if (accepted)
+                QApplication::sendEvent(&screen, &dropped);
+            return accepted;
+        };
+
+        // Onto the Source tile, onto the Destination tile, anywhere else.
+        QVERIFY(drop(first, centreOf("sourceTile")));
+        QCOMPARE(card->sourcePath(), std::optional<QString>(first));
+        QVERIFY(drop(second, centreOf("destinationTile")));
+        QCOMPARE(card->destinationPath(), std::optional<QString>(second));
+        QVERIFY(drop(third, screen.queueArea().center()));
+        QCOMPARE(card->sourcePath(), std::optional<QString>(third));
+        QCOMPARE(card->destinationPath(), std::optional<QString>(second));
+
+        // A file is no folder: refused, nothing changes.
+        QVERIFY(!drop(file.fileName(), centreOf("destinationTile")));
+        QCOMPARE(card->destinationPath(), std::optional<QString>(second));
+
+        // While a folder is dragged over it, the tile it would fill is marked.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(first)});
+        QDragEnterEvent enter(centreOf("destinationTile"), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&screen, &enter);
+        QVERIFY(card->findChild<PathTile *>(QStringLiteral("destinationTile"))->isHighlighted());
+        QVERIFY(!card->findChild<PathTile *>(QStringLiteral("sourceTile"))->isHighlighted());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&screen, &leave);
+        QVERIFY(!card->findChild<PathTile *>(QStringLiteral("destinationTile"))->isHighlighted());
     }
 
     void settingsPanelOpensOverContent()
     {
-        PresetStore store;
-        TransferEngine engine(TransferEngine::Options{.persistState = false});
-        HomeScreen screen(store, engine);
-        screen.resize(1200, 800);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        PlainHome home;
+        QVERIFY(home.show());
+        HomeScreen &screen = home.screen;
         SettingsPanel *panel = screen.settingsPanel();
         QVERIFY(!panel->isVisible());
         const QRect cardBefore = screen.cardArea();
 
         ShellValues values;
-        values.showAdvanced = true;
+        values.showSettings = true;
         screen.setValues(values);
         QVERIFY(panel->isVisible());
         const QRect visible(panel->mapTo(&screen, panel->acrylic()->panelRect().topLeft()), panel->acrylic()->panelRect().size());
@@ -183,13 +412,13 @@ private slots:
         QCOMPARE(screen.cardArea(), cardBefore);
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("settingsTitle"))->text(), QStringLiteral("Settings"));
 
-        QSignalSpy toggle(&screen, &HomeScreen::toggleAdvancedRequested);
-        QToolButton *close = panel->closeButton();
+        QSignalSpy toggle(&screen, &HomeScreen::toggleSettingsRequested);
+        QAbstractButton *close = panel->closeButton();
         QCOMPARE(close->toolTip(), QStringLiteral("Close"));
         QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(toggle.size(), 1);
 
-        values.showAdvanced = false;
+        values.showSettings = false;
         screen.setValues(values);
         QVERIFY(!panel->isVisible());
     }

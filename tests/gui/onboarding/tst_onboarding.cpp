@@ -2,7 +2,7 @@
 #include "core/io/app_paths.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
-#include "gui/settings/advanced_panel.h"
+#include "gui/settings/settings_panel.h"
 #include "gui/onboarding/onboarding_dialog.h"
 #include "support/shell_test_support.h"
 #include "support/temp_data_folder.h"
@@ -194,7 +194,7 @@ private slots:
 
         // The file is rewritten when it is finished again.
         QVERIFY(QFile::remove(AppPaths::settingsFilePath()));
-        QTest::mouseClick(shell.advancedPanel()->findChild<QPushButton *>("showWelcomeTutorialButton"), Qt::LeftButton);
+        QTest::mouseClick(shell.settingsPanel()->findChild<QPushButton *>("showWelcomeTutorialButton"), Qt::LeftButton);
         QVERIFY(shell.onboardingDialog());
         QCOMPARE(shell.onboardingDialog()->currentPage(), 0);
         QTest::mouseClick(button(shell.onboardingDialog(), "skipButton"), Qt::LeftButton);

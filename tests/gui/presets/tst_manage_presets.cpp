@@ -2,9 +2,13 @@
 #include "gui/widgets/elided_label.h"
 #include "gui/presets/manage_presets_dialog.h"
 #include "gui/presets/preset_row.h"
+#include "gui/widgets/confirm_dialog.h"
+#include "gui/widgets/pill_label.h"
 #include "support/temp_data_folder.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,13 +107,15 @@ private slots:
         QCOMPARE(rowIds(dialog), (QStringList{"basic", "default", "four", "five", "locked"}));
 
         PresetRow *basic = row(dialog, QStringLiteral("basic"));
-        QVERIFY(basic->findChild<QWidget *>(QStringLiteral("basicBadge")));
+        // The built-in preset's name once, with a badge that does not repeat it.
+        QCOMPARE(basic->findChild<ElidedLabel *>(QStringLiteral("presetName"))->text(), QStringLiteral("Basic"));
+        QCOMPARE(basic->findChild<PillLabel *>(QStringLiteral("builtInBadge"))->text(), QStringLiteral("Built-in"));
         QVERIFY(!basic->findChild<QWidget *>(QStringLiteral("editButton")));
         QVERIFY(!basic->findChild<QWidget *>(QStringLiteral("deleteButton")));
         QCOMPARE(summary(basic), QStringLiteral("Base: Manual \u2022 Sort: None \u2022 Ext: All"));
 
         PresetRow *custom = row(dialog, QStringLiteral("default"));
-        QVERIFY(!custom->findChild<QWidget *>(QStringLiteral("basicBadge")));
+        QVERIFY(!custom->findChild<QWidget *>(QStringLiteral("builtInBadge")));
         QCOMPARE(custom->findChild<QWidget *>(QStringLiteral("editButton"))->toolTip(), QStringLiteral("Edit"));
         QCOMPARE(custom->findChild<QWidget *>(QStringLiteral("deleteButton"))->toolTip(), QStringLiteral("Delete"));
 
@@ -140,15 +146,55 @@ private slots:
         QCOMPARE(selectedRowId(dialog), QStringLiteral("default"));
     }
 
-    void deletingSelectedMovesMarkToFirst()
+    void deletingAsksFirst_data()
     {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("kept") << false;
+        QTest::newRow("deleted") << true;
+    }
+
+    void deletingAsksFirst()
+    {
+        QFETCH(bool, answer);
         m_store->selectPreset(QStringLiteral("default"));
         ManagePresetsDialog dialog(*m_store);
+        QStringList asked;
+        dialog.setDeleteConfirmer([&](QWidget *, const TransferPreset &preset) {
+            asked << preset.name;
+            return answer;
+        });
         QTest::mouseClick(row(dialog, QStringLiteral("default"))->findChild<QWidget *>(QStringLiteral("deleteButton")),
                           Qt::LeftButton);
-        QCOMPARE(rowIds(dialog), QStringList{"basic"});
-        QCOMPARE(selectedRowId(dialog), QStringLiteral("basic"));
-        QCOMPARE(m_store->presets().size(), 1);
+        QCOMPARE(asked, QStringList{QStringLiteral("Custom")});
+        if (answer) {
+            // The selected one went: the mark moves to the first.
+            QCOMPARE(rowIds(dialog), QStringList{"basic"});
+            QCOMPARE(selectedRowId(dialog), QStringLiteral("basic"));
+            QCOMPARE(m_store->presets().size(), 1);
+        } else {
+            QCOMPARE(rowIds(dialog), (QStringList{"basic", "default"}));
+            QCOMPARE(selectedRowId(dialog), QStringLiteral("default"));
+        }
+    }
+
+    void deleteQuestionDefaultsToCancel()
+    {
+        ManagePresetsDialog dialog(*m_store);
+        dialog.show();
+        bool asked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *question = qobject_cast<ConfirmDialog *>(QApplication::activeModalWidget());
+            asked = question && question->objectName() == QStringLiteral("deletePresetDialog");
+            if (!question)
+                return;
+            QVERIFY(question->cancelButton()->isDefault());
+            QVERIFY(question->windowTitle().startsWith(QStringLiteral("Delete")));
+            QTest::keyClick(question, Qt::Key_Return); // Enter answers with the default: Cancel
+        });
+        QTest::mouseClick(row(dialog, QStringLiteral("default"))->findChild<QWidget *>(QStringLiteral("deleteButton")),
+                          Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(m_store->presets().size(), 2);
     }
 
     void newPresetIsAppendedWithoutSelecting()

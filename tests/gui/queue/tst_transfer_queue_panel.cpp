@@ -1,16 +1,22 @@
 #include "core/transfer/transfer_engine.h"
+#include "gui/queue/active_job_list.h"
+#include "gui/queue/active_tile.h"
 #include "gui/queue/clear_history_dialog.h"
-#include "gui/widgets/elided_label.h"
 #include "gui/queue/history_header.h"
-#include "gui/queue/status_icon.h"
-#include "gui/style/theme.h"
-#include "gui/queue/transfer_queue.h"
+#include "gui/queue/history_list.h"
+#include "gui/queue/history_row_delegate.h"
+#include "gui/queue/job_list_model.h"
+#include "gui/queue/transfer_queue_panel.h"
 #include "gui/queue/transfer_queue_rules.h"
-#include "gui/queue/transfer_queue_tiles.h"
+#include "gui/style/theme.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/widgets/pill_label.h"
 #include "support/temp_data_folder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -32,11 +38,19 @@ TransferJob job(const QString &id, TransferStatus status, double progress = 0, i
     return j;
 }
 
+TransferJob failedAt(const QString &id, qint64 finishedAt, const QString &error = QStringLiteral("Disk full"))
+{
+    TransferJob j = job(id, TransferStatus::failed, 0.5, 2, 4, error);
+    j.finishedAt = finishedAt;
+    return j;
+}
+
 // A job list the test controls, with every panel call recorded.
 struct FakeEngine
 {
     QList<TransferJob> jobs;
     QStringList calls;
+    QString retryAnswer = QStringLiteral("new");
 
     TransferQueueBackend backend()
     {
@@ -51,24 +65,24 @@ struct FakeEngine
                     calls << QStringLiteral("clear");
                     jobs.removeIf([](const TransferJob &j) { return j.isHistory(); });
                 },
+            .removeJob = [this](const QString &id) { calls << QStringLiteral("remove ") + id; },
+            .retryJob =
+                [this](const QString &id) {
+                    calls << QStringLiteral("retry ") + id;
+                    return retryAnswer;
+                },
+            .openFolder = [this](const QString &folder) { calls << QStringLiteral("open ") + folder; },
         };
     }
 };
 
-template<typename T>
-QList<T *> visibleChildren(QWidget *root, const QString &name)
-{
-    QList<T *> found;
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root))
-            found << child;
-    }
-    return found;
-}
-
 bool shown(QWidget *root, const QString &name)
 {
-    return !visibleChildren<QWidget>(root, name).isEmpty();
+    for (QWidget *child : root->findChildren<QWidget *>(name)) {
+        if (child->isVisibleTo(root))
+            return true;
+    }
+    return false;
 }
 
 QString lineText(QWidget *root, const QString &name)
@@ -76,21 +90,35 @@ QString lineText(QWidget *root, const QString &name)
     return root->findChild<QLabel *>(name)->text();
 }
 
-QStringList historySources(QWidget *root)
+QStringList sources(const JobListModel *model)
 {
-    QList<HistoryTile *> tiles = visibleChildren<HistoryTile>(root, QStringLiteral("historyTile"));
-    std::sort(tiles.begin(), tiles.end(), [root](QWidget *a, QWidget *b) {
-        return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
-    });
-    QStringList sources;
-    for (auto *tile : tiles)
-        sources << tile->findChild<ElidedLabel *>(QStringLiteral("sourceLabel"))->text();
-    return sources;
+    QStringList result;
+    for (const TransferJob &j : model->jobs())
+        result << j.source;
+    return result;
 }
 
 void clickHistoryHeader(TransferQueuePanel &panel)
 {
     QTest::mouseClick(panel.findChild<HistoryHeader *>(), Qt::LeftButton);
+}
+
+// Clicks a row's painted button in `list`.
+void clickRowButton(HistoryList *list, int row, HistoryRowDelegate::Button button)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    const QRect rect = HistoryRowDelegate::buttonRect(list->visualRect(index),
+                                                      index.data(JobListModel::JobRole).value<TransferJob>(), button);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
 }
 
 } // namespace
@@ -128,13 +156,13 @@ private slots:
         QTest::addColumn<QString>("historyText");
         QTest::addColumn<QColor>("historyColor");
         QTest::addColumn<int>("icon");
-        using Icon = TransferQueueRules::HistoryIcon;
-        QTest::newRow("running") << TransferStatus::running << "Running" << Theme::green << "Unknown" << Theme::secondaryText << int(Icon::question);
-        QTest::newRow("paused") << TransferStatus::paused << "Paused" << Theme::amber << "Unknown" << Theme::secondaryText << int(Icon::question);
-        QTest::newRow("queued") << TransferStatus::queued << "Queued" << Theme::lightBlue << "Unknown" << Theme::secondaryText << int(Icon::question);
-        QTest::newRow("completed") << TransferStatus::completed << "Active" << Theme::secondaryText << "Completed" << Theme::green << int(Icon::check);
-        QTest::newRow("failed") << TransferStatus::failed << "Active" << Theme::secondaryText << "Failed" << Theme::red << int(Icon::exclamation);
-        QTest::newRow("cancelled") << TransferStatus::cancelled << "Active" << Theme::secondaryText << "Cancelled" << Theme::orange << int(Icon::cross);
+        using Shape = Icons::Shape;
+        QTest::newRow("running") << TransferStatus::running << "Running" << Theme::green << "Unknown" << Theme::secondaryText << int(Shape::statusUnknown);
+        QTest::newRow("paused") << TransferStatus::paused << "Paused" << Theme::amber << "Unknown" << Theme::secondaryText << int(Shape::statusUnknown);
+        QTest::newRow("queued") << TransferStatus::queued << "Queued" << Theme::lightBlue << "Unknown" << Theme::secondaryText << int(Shape::statusUnknown);
+        QTest::newRow("completed") << TransferStatus::completed << "Active" << Theme::secondaryText << "Completed" << Theme::green << int(Shape::statusCompleted);
+        QTest::newRow("failed") << TransferStatus::failed << "Active" << Theme::secondaryText << "Failed" << Theme::red << int(Shape::statusFailed);
+        QTest::newRow("cancelled") << TransferStatus::cancelled << "Active" << Theme::secondaryText << "Cancelled" << Theme::orange << int(Shape::statusCancelled);
     }
 
     void statusLooks()
@@ -149,7 +177,7 @@ private slots:
         QCOMPARE(TransferQueueRules::activeChip(status).color, chipColor);
         QCOMPARE(TransferQueueRules::historyLook(status).text, historyText);
         QCOMPARE(TransferQueueRules::historyLook(status).color, historyColor);
-        QCOMPARE(int(TransferQueueRules::historyIcon(status)), icon);
+        QCOMPARE(int(TransferQueueRules::historyLook(status).icon), icon);
     }
 
     void splitAndOrder()
@@ -172,15 +200,16 @@ private slots:
                  QStringLiteral("9"));
     }
 
-    void figuresAndScrolling()
+    void failuresSinceALook()
     {
-        QCOMPARE(TransferQueueRules::filesText(job("1", TransferStatus::running, 0.1, 12, 340)), QStringLiteral("12/340 files"));
-        QCOMPARE(TransferQueueRules::processedText(job("1", TransferStatus::completed, 1, 340, 340)),
-                 QStringLiteral("340/340 files processed"));
-        QVERIFY(TransferQueueRules::listScrolls(500));
-        QVERIFY(TransferQueueRules::listScrolls(320));
-        QVERIFY(TransferQueueRules::listScrolls(200)); // bounded but short: still reachable by scrolling
-        QVERIFY(!TransferQueueRules::listScrolls(std::nullopt));
+        TransferJob oldStyle = job("1700000000050", TransferStatus::failed); // no end time: its id counts
+        const QList<TransferJob> history{failedAt("1", 1700000000300), failedAt("2", 1700000000100),
+                                         job("3", TransferStatus::completed), oldStyle};
+        QCOMPARE(TransferQueueRules::failuresSince(history, 0).size(), 3);
+        QCOMPARE(TransferQueueRules::failuresSince(history, 0).first().id, QStringLiteral("1")); // newest first
+        QCOMPARE(TransferQueueRules::failuresSince(history, 1700000000100).size(), 1);
+        QCOMPARE(TransferQueueRules::newestFailure(history, 0), 1700000000300);
+        QCOMPARE(TransferQueueRules::newestFailure(history, 1800000000000), 1800000000000);
     }
 
     void emptyStates()
@@ -200,13 +229,13 @@ private slots:
         QVERIFY(!shown(&panel, "collapsedHistoryLine"));
         QVERIFY(!shown(&panel, "clearHistoryButton"));
 
-        // Only finished jobs.
-        engine.jobs = {job("1", TransferStatus::completed), job("2", TransferStatus::failed)};
+        // Only finished jobs, none failed.
+        engine.jobs = {job("1", TransferStatus::completed), job("2", TransferStatus::cancelled)};
         panel.refresh();
         QVERIFY(shown(&panel, "noActiveLine"));
-        QCOMPARE(lineText(&panel, "centeredHistoryLine"), QStringLiteral("Tap to view history"));
+        QCOMPARE(lineText(&panel, "centeredHistoryLine"), QStringLiteral("Show history"));
         QVERIFY(shown(&panel, "centeredEmptyState"));
-        QVERIFY(visibleChildren<HistoryTile>(&panel, "historyTile").isEmpty());
+        QVERIFY(!panel.historyList()->isVisibleTo(&panel));
 
         // Active jobs and no history: an ordinary line under the header.
         engine.jobs = {job("3", TransferStatus::queued)};
@@ -242,8 +271,14 @@ private slots:
         QCOMPARE(toggled.size(), 1);
         QCOMPARE(toggled.last().first().toBool(), true);
         QVERIFY(panel.showHistory());
-        QCOMPARE(historySources(&panel),
+        QVERIFY(panel.historyList()->isVisibleTo(&panel));
+        QCOMPARE(sources(panel.historyModel()),
                  (QStringList{"/cards/1700000000300", "/cards/1700000000200", "/cards/1700000000100"}));
+        // Rows lie one under the other and the list is as tall as all of them.
+        const HistoryList *list = panel.historyList();
+        QVERIFY(list->visualRect(list->model()->index(0, 0)).bottom() < list->visualRect(list->model()->index(1, 0)).top());
+        QCOMPARE(list->height(), HistoryRowDelegate::rowHeight(engine.jobs[0]) + HistoryRowDelegate::rowHeight(engine.jobs[1])
+                                     + HistoryRowDelegate::rowHeight(engine.jobs[2]));
         QVERIFY(shown(&panel, "clearHistoryButton"));
         QCOMPARE(panel.findChild<PillLabel *>("historyCount")->text(), QStringLiteral("3"));
         QVERIFY(!shown(&panel, "centeredEmptyState"));
@@ -252,36 +287,35 @@ private slots:
         clickHistoryHeader(panel);
         QCOMPARE(toggled.size(), 2);
         QCOMPARE(toggled.last().first().toBool(), false);
-        QVERIFY(visibleChildren<HistoryTile>(&panel, "historyTile").isEmpty());
+        QVERIFY(!panel.historyList()->isVisibleTo(&panel));
         QTRY_COMPARE(header->chevronAngle(), 0.0);
     }
 
-    void historyTiles_data()
+    void failedRowsAreTallerAndRed()
     {
-        QTest::addColumn<TransferStatus>("status");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("statusText");
-        QTest::addColumn<bool>("errorRow");
-        QTest::newRow("failed with message") << TransferStatus::failed << "Disk full" << "Failed" << true;
-        QTest::newRow("failed without message") << TransferStatus::failed << "" << "Failed" << false;
-        QTest::newRow("cancelled never") << TransferStatus::cancelled << "Cancelled" << "Cancelled" << false;
-        QTest::newRow("completed") << TransferStatus::completed << "" << "Completed" << false;
-    }
+        // The error needs two more lines; the other kinds share one height.
+        const int plain = HistoryRowDelegate::rowHeight(job("1", TransferStatus::completed));
+        QCOMPARE(HistoryRowDelegate::rowHeight(job("2", TransferStatus::cancelled, 0, 0, 0, "Cancelled")), plain);
+        QCOMPARE(HistoryRowDelegate::rowHeight(job("3", TransferStatus::failed)), plain); // no message, no error lines
+        QVERIFY(HistoryRowDelegate::rowHeight(failedAt("4", 1)) > plain);
 
-    void historyTiles()
-    {
-        QFETCH(TransferStatus, status);
-        QFETCH(QString, error);
-        QFETCH(QString, statusText);
-        QFETCH(bool, errorRow);
-        HistoryTile tile;
-        tile.setJob(job("1", status, 0.5, 20, 50, error));
-        QCOMPARE(tile.findChild<QLabel *>("statusText")->text(), statusText);
-        QCOMPARE(tile.findChild<ElidedLabel *>("processedLabel")->text(), QStringLiteral("20/50 files processed"));
-        QCOMPARE(tile.findChild<QWidget *>("errorRow")->isVisibleTo(&tile), errorRow);
-        if (errorRow)
-            QCOMPARE(tile.findChild<ElidedLabel *>("errorLabel")->text(), error);
-        QCOMPARE(tile.findChild<StatusIcon *>("statusIcon")->color(), TransferQueueRules::historyLook(status).color);
+        FakeEngine engine;
+        engine.jobs = {failedAt("2", 20, QStringLiteral("Needs 9.1 GB, 0.3 GB free on /media/x")),
+                       job("1", TransferStatus::completed, 1, 3, 3)};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(500, 900);
+        panel.show();
+        clickHistoryHeader(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QImage shot = panel.historyList()->viewport()->grab().toImage();
+        const auto redness = [&](int row) {
+            // Along the row's left border, where the frame is drawn.
+            const QRect rect = panel.historyList()->visualRect(panel.historyModel()->index(row));
+            const QColor edge = shot.pixelColor(rect.left() + 1, rect.center().y());
+            return edge.red() - edge.green();
+        };
+        QVERIFY2(redness(0) > 40, "a failed row has a red frame");
+        QVERIFY2(redness(1) < 10, "a completed row has none");
     }
 
     void activeTileButtons_data()
@@ -303,12 +337,12 @@ private slots:
         engine.jobs = {job("7", status, 0.125, 12, 340)};
         TransferQueuePanel panel(engine.backend());
         panel.show();
-        auto tiles = visibleChildren<ActiveTile>(&panel, "activeTile");
-        QCOMPARE(tiles.size(), 1);
-        ActiveTile *tile = tiles.first();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.activeList()->tiles().size(), 1);
+        ActiveTile *tile = panel.activeList()->tiles().first();
         QCOMPARE(tile->findChild<PillLabel *>("statusChip")->text(), TransferQueueRules::activeChip(status).text);
         QCOMPARE(tile->findChild<ElidedLabel *>("sourceLabel")->text(), QStringLiteral("/cards/7"));
-        QCOMPARE(tile->findChild<ElidedLabel *>("destinationLabel")->text(), QStringLiteral("/footage/7"));
+        QCOMPARE(tile->findChild<ElidedLabel *>("destinationLabel")->text(), QStringLiteral("to /footage/7"));
         QCOMPARE(tile->findChild<ElidedLabel *>("filesLabel")->text(), QStringLiteral("12/340 files"));
         QCOMPARE(tile->findChild<QLabel *>("percentLabel")->text(), QStringLiteral("13%"));
         auto *bar = tile->findChild<QProgressBar *>("jobProgress");
@@ -326,19 +360,34 @@ private slots:
         QCOMPARE(tile->findChild<PillLabel *>("statusChip")->text(), TransferQueueRules::activeChip(status).text);
     }
 
+    void runningTileShowsTheNumbers()
+    {
+        FakeEngine engine;
+        TransferJob running = job("7", TransferStatus::running, 0.216, 12, 340);
+        running.phase = Phase::verifying;
+        running.currentFile = QStringLiteral("/cards/7/DCIM/A001C003.MOV");
+        running.verifiedFiles = 11;
+        running.copiedBytes = 3'200'000'000;
+        running.totalBytes = 14'800'000'000;
+        running.speedBytesPerSec = 412e6;
+        running.etaSeconds = 125;
+        engine.jobs = {running};
+        TransferQueuePanel panel(engine.backend());
+        panel.show();
+        ActiveTile *tile = panel.activeList()->tiles().first();
+        QCOMPARE(tile->findChild<ElidedLabel *>("stageLabel")->text(), QStringLiteral("Verifying A001C003.MOV (11 of 340 checked)"));
+        QCOMPARE(tile->findChild<ElidedLabel *>("figuresLabel")->text(),
+                 QStringLiteral("3.2 of 14.8 GB \u00b7 412 MB/s \u00b7 3 min left"));
+        QCOMPARE(tile->findChild<ElidedLabel *>("filesLabel")->text(), QStringLiteral("12/340 files"));
+    }
+
     void tilesUpdateInPlace()
     {
         FakeEngine engine;
         engine.jobs = {job("1", TransferStatus::queued), job("2", TransferStatus::queued)};
         TransferQueuePanel panel(engine.backend());
         panel.show();
-        auto tilesById = [&] {
-            QMap<QString, ActiveTile *> map;
-            for (auto *tile : visibleChildren<ActiveTile>(&panel, "activeTile"))
-                map.insert(tile->jobId(), tile);
-            return map;
-        };
-        const auto before = tilesById();
+        const QList<ActiveTile *> before = panel.activeList()->tiles();
         QCOMPARE(before.size(), 2);
 
         engine.jobs[0].status = TransferStatus::running;
@@ -346,18 +395,129 @@ private slots:
         engine.jobs[0].copiedFiles = 3;
         engine.jobs[0].totalFiles = 6;
         panel.refresh();
-        const auto after = tilesById();
-        QCOMPARE(after, before); // same widgets, updated
-        QCOMPARE(after["1"]->findChild<PillLabel *>("statusChip")->text(), QStringLiteral("Running"));
-        QCOMPARE(after["1"]->findChild<QPushButton *>("jobActionButton")->text(), QStringLiteral("Pause"));
-        QCOMPARE(after["1"]->findChild<QLabel *>("percentLabel")->text(), QStringLiteral("50%"));
+        QCOMPARE(panel.activeList()->tiles(), before); // same widgets, updated
+        QCOMPARE(before[0]->findChild<PillLabel *>("statusChip")->text(), QStringLiteral("Running"));
+        QCOMPARE(before[0]->findChild<QPushButton *>("jobActionButton")->text(), QStringLiteral("Pause"));
+        QCOMPARE(before[0]->findChild<QLabel *>("percentLabel")->text(), QStringLiteral("50%"));
+
+        // Starting the second puts it first: the tile moves with its job.
+        engine.jobs.move(1, 0);
+        panel.refresh();
+        QCOMPARE(panel.activeList()->tiles(), (QList<ActiveTile *>{before[1], before[0]}));
+        QCOMPARE(panel.activeList()->tiles()[0]->jobId(), QStringLiteral("2"));
 
         // A job that ends leaves the active section and joins the history.
-        engine.jobs[0].status = TransferStatus::completed;
+        engine.jobs[1].status = TransferStatus::completed;
         panel.refresh();
-        QCOMPARE(tilesById().keys(), QStringList{"2"});
-        QCOMPARE(tilesById()["2"], before["2"]);
+        QCOMPARE(panel.activeList()->tiles(), QList<ActiveTile *>{before[1]});
         QCOMPARE(panel.findChild<PillLabel *>("historyCount")->text(), QStringLiteral("1"));
+    }
+
+    void failuresStayInViewUntilLookedAt()
+    {
+        FakeEngine engine;
+        engine.jobs = {job("1", TransferStatus::completed), job("2", TransferStatus::running)};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(500, 900);
+        panel.show();
+        auto *header = panel.findChild<HistoryHeader *>();
+        QVERIFY(!header->failurePill()->isVisibleTo(&panel));
+        QVERIFY(!panel.latestFailureList()->isVisibleTo(&panel));
+
+        // Two runs fail while the history is closed.
+        engine.jobs = {job("1", TransferStatus::completed), failedAt("2", 2000, "write failed: /x: No space left on device"),
+                       failedAt("3", 3000, "Source folder not found")};
+        panel.refresh();
+        QCOMPARE(panel.unseenFailures(), 2);
+        QVERIFY(header->failurePill()->isVisibleTo(&panel));
+        QCOMPARE(header->failurePill()->text(), QStringLiteral("2 failed"));
+        QCOMPARE(header->failurePill()->color(), Theme::red);
+        // The newest failure stays in view, with its error.
+        QVERIFY(panel.latestFailureList()->isVisibleTo(&panel));
+        QCOMPARE(panel.latestFailureList()->model()->rowCount(), 1);
+        QCOMPARE(panel.latestFailureList()->model()->index(0, 0).data(JobListModel::IdRole).toString(), QStringLiteral("3"));
+
+        // Opening the history is looking; closing it again shows no count.
+        clickHistoryHeader(panel);
+        QCOMPARE(panel.unseenFailures(), 0);
+        QVERIFY(!panel.latestFailureList()->isVisibleTo(&panel));
+        clickHistoryHeader(panel);
+        QCOMPARE(panel.unseenFailures(), 0);
+        QVERIFY(!header->failurePill()->isVisibleTo(&panel));
+
+        // A new failure counts again; an old one removed does not come back.
+        engine.jobs.append(failedAt("4", 4000));
+        panel.refresh();
+        QCOMPARE(panel.unseenFailures(), 1);
+        QCOMPARE(header->failurePill()->text(), QStringLiteral("1 failed"));
+    }
+
+    void rowActions()
+    {
+        FakeEngine engine;
+        engine.jobs = {failedAt("1700000000300", 3, "Needs 9.1 GB, 0.3 GB free on /media/x"),
+                       job("1700000000200", TransferStatus::completed, 1, 3, 3),
+                       job("1700000000100", TransferStatus::cancelled, 0, 0, 3, "Cancelled")};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(520, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        clickHistoryHeader(panel);
+        HistoryList *list = panel.historyList();
+
+        // Retry is a button on failed and cancelled rows, not on completed ones.
+        const auto rowJob = [&](int row) { return panel.historyModel()->jobAt(row); };
+        QVERIFY(HistoryRowDelegate::buttonRect(list->visualRect(list->model()->index(1, 0)), rowJob(1),
+                                               HistoryRowDelegate::Button::retry)
+                    .isEmpty());
+        clickRowButton(list, 0, HistoryRowDelegate::Button::retry);
+        clickRowButton(list, 2, HistoryRowDelegate::Button::retry);
+        QCOMPARE(engine.calls, (QStringList{"retry 1700000000300", "retry 1700000000100"}));
+        QVERIFY(panel.noticeText().isEmpty());
+
+        // A refused retry says why.
+        engine.retryAnswer.clear();
+        clickRowButton(list, 0, HistoryRowDelegate::Button::retry);
+        QVERIFY(panel.noticeText().contains(QStringLiteral("already in the queue")));
+
+        // The "more" button lists every action for the row.
+        engine.calls.clear();
+        clickRowButton(list, 0, HistoryRowDelegate::Button::more);
+        QTRY_VERIFY(list->actionsMenu() && list->actionsMenu()->isVisible());
+        QCOMPARE(menuTexts(list->actionsMenu()),
+                 (QStringList{"Retry", "Open destination", "Copy error text", "Remove from history"}));
+        list->actionsMenu()->actions().at(2)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Needs 9.1 GB, 0.3 GB free on /media/x"));
+        list->actionsMenu()->close();
+
+        clickRowButton(list, 1, HistoryRowDelegate::Button::more);
+        QTRY_VERIFY(list->actionsMenu() && list->actionsMenu()->isVisible());
+        QCOMPARE(menuTexts(list->actionsMenu()), (QStringList{"Open destination", "Remove from history"}));
+        list->actionsMenu()->actions().at(0)->trigger();
+        list->actionsMenu()->actions().at(1)->trigger();
+        list->actionsMenu()->close();
+        QCOMPARE(engine.calls, (QStringList{"open /footage/1700000000200", "remove 1700000000200"}));
+    }
+
+    void rowActionsFromTheKeyboard()
+    {
+        FakeEngine engine;
+        engine.jobs = {job("2", TransferStatus::completed), job("1", TransferStatus::completed)};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(520, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        clickHistoryHeader(panel);
+        HistoryList *list = panel.historyList();
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->currentIndex().row(), 0); // focus lands on a row
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(engine.calls, QStringList{"remove 1"});
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(list->actionsMenu() && list->actionsMenu()->isVisible());
+        list->actionsMenu()->close();
     }
 
     void clearWithInjectedAnswer_data()
@@ -391,6 +551,7 @@ private slots:
         QTest::addColumn<bool>("cleared");
         QTest::newRow("Cancel") << "cancel" << false;
         QTest::newRow("dismissed") << "escape" << false;
+        QTest::newRow("Enter takes the default") << "enter" << false;
         QTest::newRow("Clear") << "clear" << true;
     }
 
@@ -411,12 +572,17 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Clear history?"));
         QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
                  QStringLiteral("This will remove completed, failed, and cancelled transfers from history."));
-        QCOMPARE(dialog->findChild<QPushButton *>("cancelButton")->text(), QStringLiteral("Cancel"));
-        QCOMPARE(dialog->findChild<QPushButton *>("clearButton")->text(), QStringLiteral("Clear"));
+        QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Clear"));
+        // Cancel is the default: Enter never clears by accident.
+        QVERIFY(dialog->cancelButton()->isDefault());
+        QVERIFY(!dialog->confirmButton()->isDefault());
         if (how == "cancel")
-            QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         else if (how == "clear")
-            QTest::mouseClick(dialog->findChild<QPushButton *>("clearButton"), Qt::LeftButton);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        else if (how == "enter")
+            QTest::keyClick(dialog, Qt::Key_Return);
         else
             QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!panel.window()->findChild<ClearHistoryDialog *>());
@@ -430,7 +596,7 @@ private slots:
             QCOMPARE(panel.findChild<PillLabel *>("historyCount")->text(), QStringLiteral("0"));
             QVERIFY(!shown(&panel, "clearHistoryButton"));
         } else {
-            QCOMPARE(historySources(&panel), QStringList{"/cards/1"});
+            QCOMPARE(sources(panel.historyModel()), QStringList{"/cards/1"});
         }
     }
 
@@ -440,21 +606,28 @@ private slots:
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         TransferQueuePanel panel(engine);
         panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
         const QString id = engine.addJob({.source = QStringLiteral("/nowhere/card"),
                                           .destination = home.path(QStringLiteral("out")),
                                           .includeExtensions = {},
                                           .excludeFolders = {}});
-        QCOMPARE(visibleChildren<ActiveTile>(&panel, "activeTile").size(), 1);
-        QCOMPARE(visibleChildren<ActiveTile>(&panel, "activeTile").first()->jobId(), id);
+        QCOMPARE(panel.activeList()->tiles().size(), 1);
+        QCOMPARE(panel.activeList()->tiles().first()->jobId(), id);
 
         // Cancel calls the engine; the engine's change moves the job to history.
-        QTest::mouseClick(visibleChildren<ActiveTile>(&panel, "activeTile").first()->findChild<QPushButton *>("cancelButton"),
-                          Qt::LeftButton);
-        QTRY_VERIFY(visibleChildren<ActiveTile>(&panel, "activeTile").isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(panel.activeList()->tiles().first()->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(panel.activeList()->tiles().isEmpty());
         QCOMPARE(panel.findChild<PillLabel *>("historyCount")->text(), QStringLiteral("1"));
+        QCOMPARE(panel.historyModel()->jobAt(0).status, TransferStatus::cancelled);
+
+        // Remove from history reaches the engine as well.
         clickHistoryHeader(panel);
-        QCOMPARE(visibleChildren<HistoryTile>(&panel, "historyTile").first()->findChild<QLabel *>("statusText")->text(),
-                 QStringLiteral("Cancelled"));
+        QTest::keyClick(panel.historyList(), Qt::Key_Delete); // no current row yet: nothing
+        panel.historyList()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel.historyList(), Qt::Key_Delete);
+        QTRY_COMPARE(panel.historyModel()->rowCount(), 0);
+        QVERIFY(engine.jobs().isEmpty());
     }
 };
 

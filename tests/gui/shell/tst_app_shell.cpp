@@ -6,7 +6,7 @@
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include "support/shell_test_support.h"
@@ -61,19 +61,19 @@ private slots:
         // Nothing is read before the window has drawn.
         QTest::qWait(0);
         QVERIFY(!shell.settingsLoaded());
-        QVERIFY(!shell.homeScreen()->values().rememberSdPreset);
+        QVERIFY(!shell.homeScreen()->values().settings.rememberSdPreset);
 
         shell.show();
         QTRY_VERIFY(shell.settingsLoaded());
         const ShellValues values = shell.homeScreen()->values();
-        QVERIFY(values.rememberSdPreset);
-        QVERIFY(!values.sdAutoStartNextTime);
-        QVERIFY(values.sdImportFullCard);
-        QVERIFY(values.startMinimizedToTray);
-        QVERIFY(!values.launchOnStartup);
-        QVERIFY(!values.verifiedCopy);
-        QVERIFY(!values.showAdvanced);
-        QCOMPARE(values.rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
+        QVERIFY(values.settings.rememberSdPreset);
+        QVERIFY(!values.settings.sdAutoStartNextTime);
+        QVERIFY(values.settings.sdImportFullCard);
+        QVERIFY(values.settings.startMinimizedToTray);
+        QVERIFY(!values.settings.launchOnStartup);
+        QVERIFY(!values.settings.verifiedCopy);
+        QVERIFY(!values.showSettings);
+        QCOMPARE(values.settings.rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
         QCOMPARE(values.defaultDuplicateAction, DuplicateAction::rename);
         QCOMPARE(values.defaultSortMode, SortMode::none);
         QVERIFY(shell.settings().hasSeenOnboarding);
@@ -109,12 +109,12 @@ private slots:
         AppShell shell(store, engine, false);
         shell.show();
         QTRY_VERIFY(shell.settingsLoaded());
-        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
+        QCOMPARE(shell.homeScreen()->values().settings.rememberedPresetName, std::optional<QString>(QStringLiteral("Card A")));
 
         store.updatePreset(preset("sd-1", "Card B"));
-        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::optional<QString>(QStringLiteral("Card B")));
+        QCOMPARE(shell.homeScreen()->values().settings.rememberedPresetName, std::optional<QString>(QStringLiteral("Card B")));
         store.deletePreset(QStringLiteral("sd-1"));
-        QCOMPARE(shell.homeScreen()->values().rememberedPresetName, std::nullopt);
+        QCOMPARE(shell.homeScreen()->values().settings.rememberedPresetName, std::nullopt);
         // The id itself stays: only the name is gone.
         QCOMPARE(shell.settings().sdPreferredPresetId, std::optional<QString>(QStringLiteral("sd-1")));
     }
@@ -132,6 +132,30 @@ private slots:
         QVERIFY(!engine.defaultVerifyCopies());
     }
 
+    void verifiedCopyIsRememberedAndDrivesTheEngine()
+    {
+        writeSettingsFile(R"({"hasSeenOnboarding":true,"verifiedCopy":true})");
+        PresetStore store;
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        {
+            AppShell shell(store, engine, false);
+            shell.show();
+            QTRY_VERIFY(shell.settingsLoaded());
+            QVERIFY(shell.verifiedCopy());
+            QVERIFY(engine.defaultVerifyCopies());
+            // The card's switch is the same setting as the panel's.
+            emit shell.homeScreen()->transferCard()->verifiedCopyChangeRequested(false);
+            QVERIFY(!shell.verifiedCopy());
+            QVERIFY(!engine.defaultVerifyCopies());
+            shell.waitForPendingSaves();
+        }
+        QVERIFY(settingsFileText().contains(R"("verifiedCopy":false)"));
+        AppShell again(store, engine, false);
+        again.show();
+        QTRY_VERIFY(again.settingsLoaded());
+        QVERIFY(!again.verifiedCopy());
+    }
+
     void settingsPanelTogglesAndCloses()
     {
         PresetStore store;
@@ -139,23 +163,35 @@ private slots:
         AppShell shell(store, engine, true);
         shell.resize(1200, 800);
         shell.show();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
         SettingsPanel *panel = shell.homeScreen()->settingsPanel();
-        QVERIFY(!shell.showAdvanced());
+        QVERIFY(!shell.showSettings());
         QVERIFY(!panel->isVisible());
 
-        shell.toggleAdvanced();
-        QVERIFY(shell.showAdvanced());
+        shell.toggleSettings();
+        QVERIFY(shell.showSettings());
         QVERIFY(panel->isVisible());
 
         QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
-        QVERIFY(!shell.showAdvanced());
+        QVERIFY(!shell.showSettings());
         QVERIFY(!panel->isVisible());
 
-        // The card's "Advanced" button toggles: it opens and closes the panel.
-        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
+        // The card's settings button toggles: it opens and closes the panel.
+        emit shell.homeScreen()->transferCard()->openSettingsRequested();
         QVERIFY(panel->isVisible());
-        emit shell.homeScreen()->transferCard()->openAdvancedRequested();
+        emit shell.homeScreen()->transferCard()->openSettingsRequested();
         QVERIFY(!panel->isVisible());
+
+        // Escape closes it, wherever the focus is; while it is closed,
+        // Escape changes nothing.
+        shell.toggleSettings();
+        QVERIFY(panel->isVisible());
+        shell.homeScreen()->transferCard()->findChild<QWidget *>(QStringLiteral("sourceTile"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!shell.showSettings());
+        QVERIFY(!panel->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!shell.showSettings());
     }
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// Where the home screen puts its parts; pure geometry.
+namespace HomeLayout {
+
+inline constexpr int maxContentWidth = 1200;
+inline constexpr int horizontalMargin = 22;
+inline constexpr int verticalMargin = 18;
+inline constexpr int sectionGap = 14;
+inline constexpr int cardMaxWidth = 520;
+// The queue beside the card needs room for a tile's figures and buttons.
+inline constexpr int queueMinWidth = 420;
+// Below this height the card's buttons and a few queue rows would not both
+// fit beside each other; one scrolling column shows them better.
+inline constexpr int columnsMinHeight = 440;
+inline constexpr int glowWidth = 640;
+inline constexpr int glowHeight = 420;
+inline constexpr int settingsPanelWidth = 340;
+inline constexpr int settingsPanelInset = 22;
+
+// The content area inside a window of `window` size: the margins taken off,
+// at most maxContentWidth wide and centred.
+QRect contentRect(const QSize &window);
+
+// Columns: the card at the left, the queue beside it with the rest of the
+// width, each as tall as the area. Compact: one vertically scrolling column,
+// the card above the queue, each as tall as its content.
+enum class Arrangement { columns, compact };
+Arrangement arrangementFor(const QSize &content);
+
+struct Columns
+{
+    QRect card;
+    QRect queue;
+};
+Columns columns(const QRect &content);
+
+// The settings panel's rectangle: 340 wide, 22 from the top, right and bottom.
+QRect settingsPanelRect(const QSize &window);
+
+} // namespace HomeLayout

@@ -1,0 +1,295 @@
+#include "gui/queue/history_row_delegate.h"
+
+#include "gui/queue/job_figures.h"
+#include "gui/queue/job_list_model.h"
+#include "gui/queue/transfer_queue_rules.h"
+#include "gui/style/icons.h"
+#include "gui/style/theme.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QToolTip>
+
+namespace {
+
+constexpr int padding = 14;
+constexpr int iconSize = 26;
+constexpr int sourceLine = 18;
+constexpr int destinationLine = 16;
+constexpr int errorLine = 16;
+constexpr int errorLines = 2;
+constexpr int buttonHeight = 26;
+constexpr int retryWidth = 78;
+constexpr int moreWidth = 32;
+
+bool hasErrorBlock(const TransferJob &job)
+{
+    return TransferQueueRules::showsErrorRow(job);
+}
+
+QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+int textLeft(const QRect &tile)
+{
+    return tile.left() + padding + iconSize + 12;
+}
+
+// The error's words on at most two lines, the last one elided.
+QStringList errorLinesFor(const QString &text, const QFont &font, int width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QFontMetrics metrics(font);
+    while (lines.size() < errorLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == errorLines - 1) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+HistoryRowDelegate::HistoryRowDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+int HistoryRowDelegate::rowHeight(const TransferJob &job)
+{
+    const int error = hasErrorBlock(job) ? 4 + errorLines * errorLine : 0;
+    return padding + sourceLine + 2 + destinationLine + error + 8 + buttonHeight + padding - 2 + rowGap;
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return {option.rect.width(), rowHeight(index.data(JobListModel::JobRole).value<TransferJob>())};
+}
+
+QRect HistoryRowDelegate::buttonRect(const QRect &rowRect, const TransferJob &job, Button button)
+{
+    const QRect tile = rowRect.adjusted(0, 0, 0, -rowGap);
+    const int top = tile.bottom() - padding + 3 - buttonHeight;
+    const QRect more(tile.right() - padding + 4 - moreWidth, top, moreWidth, buttonHeight);
+    if (button == Button::more)
+        return more;
+    if (!HistoryRowActions::offersRetry(job))
+        return {};
+    return {more.left() - 8 - retryWidth, top, retryWidth, buttonHeight};
+}
+
+std::optional<HistoryRowDelegate::Button> HistoryRowDelegate::buttonAt(const QRect &rowRect, const TransferJob &job,
+                                                                       const QPoint &position) const
+{
+    for (const Button button : {Button::retry, Button::more}) {
+        if (buttonRect(rowRect, job, button).contains(position))
+            return button;
+    }
+    return std::nullopt;
+}
+
+void HistoryRowDelegate::paintButton(QPainter &painter, const QRect &rect, Button button, bool hovered,
+                                     bool pressed) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = pressed ? QColor(255, 255, 255, 36) : hovered ? Theme::surfaceHover : QColor(0, 0, 0, 0);
+    painter.setBrush(fill);
+    painter.setPen(QPen(button == Button::retry ? Theme::border : QColor(0, 0, 0, 0), 1));
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (button == Button::more) {
+        Icons::paint(painter, Icons::Shape::more, QRectF(rect).adjusted(7, 4, -7, -4), Theme::secondaryText);
+    } else {
+        const QRectF icon(rect.left() + 10, rect.center().y() - 7, 14, 14);
+        Icons::paint(painter, Icons::Shape::retry, icon, Theme::text);
+        painter.setPen(Theme::text);
+        painter.setFont(fontOf(painter.font(), Theme::fontSecondary + 1, QFont::DemiBold));
+        painter.drawText(QRect(int(icon.right()) + 6, rect.top(), rect.right() - int(icon.right()) - 8, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, tr("Retry"));
+    }
+    painter.restore();
+}
+
+void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TransferJob job = index.data(JobListModel::JobRole).value<TransferJob>();
+    const auto look = TransferQueueRules::historyLook(job.status);
+    const bool failed = job.status == TransferStatus::failed;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    const QRect tile = option.rect.adjusted(0, 0, 0, -rowGap);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The frame: red for a failure, so it stands out in a long list.
+    QColor border = hovered ? QColor(255, 255, 255, 46) : Theme::border;
+    QColor fill = hovered ? QColor(255, 255, 255, 20) : QColor(255, 255, 255, 11);
+    if (failed) {
+        border = QColor(Theme::red.red(), Theme::red.green(), Theme::red.blue(), hovered ? 190 : 140);
+        fill = QColor(Theme::red.red(), Theme::red.green(), Theme::red.blue(), hovered ? 34 : 22);
+    }
+    if (focused)
+        border = Theme::sky;
+    painter->setPen(QPen(border, focused ? 2 : 1));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), Theme::radiusTile, Theme::radiusTile);
+
+    Icons::paint(*painter, look.icon, QRectF(tile.left() + padding, tile.top() + padding - 2, iconSize, iconSize),
+                 look.color);
+
+    const int left = textLeft(tile);
+    const int right = tile.right() - padding;
+    int y = tile.top() + padding;
+
+    // Line 1: the source, and at the right the status or the "Verified" mark.
+    const bool verified = job.status == TransferStatus::completed && job.verifyCopies;
+    const QString status = verified ? tr("Verified") : look.text;
+    const QFont statusFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
+    const int statusWidth = QFontMetrics(statusFont).horizontalAdvance(status) + (verified ? 30 : 0);
+    const QRect statusRect(right - statusWidth, y - 2, statusWidth, sourceLine + 4);
+    if (verified) {
+        QColor tint = Theme::green;
+        tint.setAlpha(30);
+        painter->setPen(QPen(Theme::green, 1));
+        painter->setBrush(tint);
+        painter->drawRoundedRect(QRectF(statusRect).adjusted(0.5, 0.5, -0.5, -0.5), statusRect.height() / 2.0,
+                                 statusRect.height() / 2.0);
+        Icons::paint(*painter, Icons::Shape::verified, QRectF(statusRect.left() + 7, statusRect.center().y() - 6.5, 13, 13),
+                     Theme::green);
+    }
+    painter->setFont(statusFont);
+    painter->setPen(verified || failed ? look.color : Theme::secondaryText);
+    painter->drawText(statusRect.adjusted(verified ? 23 : 0, 0, verified ? -7 : 0, 0), Qt::AlignRight | Qt::AlignVCenter,
+                      status);
+
+    const QFont sourceFont = fontOf(option.font, Theme::fontBody, QFont::DemiBold);
+    painter->setFont(sourceFont);
+    painter->setPen(Theme::text);
+    const int sourceWidth = statusRect.left() - 10 - left;
+    painter->drawText(QRect(left, y, sourceWidth, sourceLine), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(sourceFont).elidedText(job.source, Qt::ElideMiddle, sourceWidth));
+    y += sourceLine + 2;
+
+    // Line 2: where it went; with the time below, this tells two runs of one
+    // card apart.
+    const QFont smallFont = fontOf(option.font, Theme::fontSecondary + 1);
+    painter->setFont(smallFont);
+    painter->setPen(Theme::secondaryText);
+    const QString destination = tr("to %1").arg(job.destination);
+    painter->drawText(QRect(left, y, right - left, destinationLine), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(smallFont).elidedText(destination, Qt::ElideMiddle, right - left));
+    y += destinationLine;
+
+    if (hasErrorBlock(job)) {
+        y += 4;
+        Icons::paint(*painter, Icons::Shape::alert, QRectF(left, y + 1, 13, 13), Theme::red);
+        const QFont errorFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
+        painter->setFont(errorFont);
+        painter->setPen(Theme::red);
+        const int errorLeft = left + 19;
+        for (const QString &line : errorLinesFor(job.errorMessage, errorFont, right - errorLeft)) {
+            painter->drawText(QRect(errorLeft, y, right - errorLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += errorLine;
+        }
+    }
+
+    // Line 3: when, how much, how long; the buttons at the right.
+    const QRect more = buttonRect(option.rect, job, Button::more);
+    const QRect retry = buttonRect(option.rect, job, Button::retry);
+    const int figuresRight = (retry.isEmpty() ? more.left() : retry.left()) - 10;
+    painter->setFont(smallFont);
+    painter->setPen(Theme::hintText);
+    const QString figures = JobFigures::historyFigures(job, QDateTime::currentDateTime());
+    painter->drawText(QRect(left, more.top(), figuresRight - left, more.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(smallFont).elidedText(figures, Qt::ElideRight, figuresRight - left));
+    const bool rowHovered = m_hoverIndex == index;
+    if (!retry.isEmpty())
+        paintButton(*painter, retry, Button::retry, rowHovered && m_hoverButton == Button::retry,
+                    rowHovered && m_pressedButton == Button::retry);
+    paintButton(*painter, more, Button::more, rowHovered && m_hoverButton == Button::more,
+                rowHovered && m_pressedButton == Button::more);
+    painter->restore();
+}
+
+bool HistoryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const TransferJob job = index.data(JobListModel::JobRole).value<TransferJob>();
+    const std::optional<Button> button = buttonAt(option.rect, job, mouse->position().toPoint());
+    auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget));
+    const auto repaint = [&] {
+        if (view)
+            view->viewport()->update(option.rect);
+    };
+    if (type == QEvent::MouseMove) {
+        if (m_hoverIndex != index || m_hoverButton != button) {
+            if (view && m_hoverIndex.isValid() && m_hoverIndex != index)
+                view->viewport()->update(view->visualRect(m_hoverIndex));
+            m_hoverIndex = index;
+            m_hoverButton = button;
+            repaint();
+        }
+        return false;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        m_hoverIndex = index;
+        m_pressedButton = button;
+        repaint();
+        return button.has_value();
+    }
+    // Release: a click only when it ends on the button it began on.
+    const std::optional<Button> pressed = std::exchange(m_pressedButton, std::nullopt);
+    repaint();
+    if (!button || pressed != button)
+        return false;
+    if (*button == Button::retry)
+        emit retryClicked(index);
+    else
+        emit moreClicked(index, buttonRect(option.rect, job, Button::more));
+    return true;
+}
+
+bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const TransferJob job = index.data(JobListModel::JobRole).value<TransferJob>();
+        const std::optional<Button> button = buttonAt(option.rect, job, event->pos());
+        QString tip;
+        if (button == Button::retry)
+            tip = tr("Run this transfer again with the same settings");
+        else if (button == Button::more)
+            tip = tr("More actions");
+        else if (TransferQueueRules::showsErrorRow(job))
+            tip = job.errorMessage;
+        else
+            tip = job.source + QLatin1Char('\n') + job.destination;
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

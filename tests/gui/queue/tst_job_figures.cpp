@@ -1,0 +1,182 @@
+#include "gui/queue/job_figures.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TransferJob)
+
+namespace {
+
+TransferJob running(const QString &phase, const QString &file)
+{
+    TransferJob job;
+    job.status = TransferStatus::running;
+    job.phase = phase;
+    job.currentFile = file;
+    job.totalFiles = 340;
+    job.verifiedFiles = 12;
+    return job;
+}
+
+} // namespace
+
+// How the queue writes a job's numbers.
+class TestJobFigures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 B";
+        QTest::newRow("bytes") << qint64(512) << "512 B";
+        QTest::newRow("kilobytes") << qint64(1'500) << "1.5 KB";
+        QTest::newRow("megabytes, one decimal") << qint64(4'240'000) << "4.2 MB";
+        QTest::newRow("hundreds: no decimal") << qint64(412'000'000) << "412 MB";
+        QTest::newRow("99.96 MB rounds to 100") << qint64(99'960'000) << "100 MB";
+        QTest::newRow("999.9 MB reads as 1.0 GB") << qint64(999'900'000) << "1.0 GB";
+        QTest::newRow("gigabytes") << qint64(14'800'000'000) << "14.8 GB";
+        QTest::newRow("terabytes") << qint64(2'000'000'000'000) << "2.0 TB";
+        QTest::newRow("negative held at 0") << qint64(-5) << "0 B";
+    }
+
+    void sizes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(JobFigures::sizeText(bytes), text);
+    }
+
+    void bytesOfTotal_data()
+    {
+        QTest::addColumn<qint64>("copied");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in the total's unit") << qint64(3'200'000'000) << qint64(14'800'000'000) << "3.2 of 14.8 GB";
+        QTest::newRow("small part of a big total") << qint64(40'000'000) << qint64(14'800'000'000) << "0.0 of 14.8 GB";
+        QTest::newRow("done") << qint64(14'800'000'000) << qint64(14'800'000'000) << "14.8 of 14.8 GB";
+        QTest::newRow("bytes") << qint64(10) << qint64(900) << "10 of 900 B";
+        QTest::newRow("total unknown") << qint64(5'000'000) << qint64(0) << "5.0 MB";
+        QTest::newRow("copied beyond total held") << qint64(20) << qint64(10) << "10 of 10 B";
+    }
+
+    void bytesOfTotal()
+    {
+        QFETCH(qint64, copied);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        QCOMPARE(JobFigures::bytesOfTotal(copied, total), text);
+    }
+
+    void speedAndTimeLeft()
+    {
+        QCOMPARE(JobFigures::speedText(412e6), QStringLiteral("412 MB/s"));
+        QCOMPARE(JobFigures::speedText(0), QString());
+        QCOMPARE(JobFigures::speedText(std::nan("")), QString());
+        QCOMPARE(JobFigures::timeLeftText(std::nullopt), QString());
+        QCOMPARE(JobFigures::timeLeftText(45), QStringLiteral("45 s left"));
+        QCOMPARE(JobFigures::timeLeftText(60), QStringLiteral("1 min left"));
+        QCOMPARE(JobFigures::timeLeftText(61), QStringLiteral("2 min left")); // rounded up
+        QCOMPARE(JobFigures::timeLeftText(3900), QStringLiteral("1 h 5 min left"));
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << qint64(42'400) << "42 s";
+        QTest::newRow("half a second up") << qint64(1'500) << "2 s";
+        QTest::newRow("minutes") << qint64(252'000) << "4 min 12 s";
+        QTest::newRow("hours") << qint64(3'900'000) << "1 h 5 min";
+    }
+
+    void durations()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(JobFigures::durationText(ms), text);
+    }
+
+    void endTimes()
+    {
+        const QDateTime now(QDate(2025, 3, 14), QTime(16, 0));
+        const auto at = [](QDate date, QTime time) { return QDateTime(date, time).toMSecsSinceEpoch(); };
+        QCOMPARE(JobFigures::endedText(at(QDate(2025, 3, 14), QTime(14, 32)), now), QStringLiteral("Today 14:32"));
+        QCOMPARE(JobFigures::endedText(at(QDate(2025, 3, 13), QTime(9, 5)), now), QStringLiteral("Yesterday 09:05"));
+        QCOMPARE(JobFigures::endedText(at(QDate(2025, 3, 2), QTime(9, 5)), now), QStringLiteral("2 Mar, 09:05"));
+        QCOMPARE(JobFigures::endedText(at(QDate(2024, 12, 30), QTime(23, 1)), now), QStringLiteral("30 Dec 2024, 23:01"));
+        QCOMPARE(JobFigures::endedText(0, now), QString());
+    }
+
+    void stages_data()
+    {
+        QTest::addColumn<TransferJob>("job");
+        QTest::addColumn<QString>("text");
+        TransferJob queued;
+        TransferJob paused;
+        paused.status = TransferStatus::paused;
+        QTest::newRow("queued") << queued << "Waiting in the queue";
+        QTest::newRow("paused") << paused << "Paused";
+        QTest::newRow("scanning") << running(Phase::scanning, {}) << "Scanning source\u2026";
+        QTest::newRow("copying a file") << running(Phase::copying, "/cards/A/DCIM/A001.MOV") << "Copying A001.MOV";
+        QTest::newRow("between files") << running(Phase::copying, {}) << "Copying\u2026";
+        QTest::newRow("verifying a file, with the count")
+            << running(Phase::verifying, "/cards/A/DCIM/A001.MOV") << "Verifying A001.MOV (12 of 340 checked)";
+        QTest::newRow("verifying between files") << running(Phase::verifying, {}) << "Verifying (12 of 340 checked)";
+    }
+
+    void stages()
+    {
+        QFETCH(TransferJob, job);
+        QFETCH(QString, text);
+        QCOMPARE(JobFigures::stageText(job), text);
+    }
+
+    void tileAndRowFigures()
+    {
+        TransferJob job = running(Phase::copying, "/a/b.mov");
+        job.copiedBytes = 3'200'000'000;
+        job.totalBytes = 14'800'000'000;
+        job.speedBytesPerSec = 412e6;
+        job.etaSeconds = 120;
+        QCOMPARE(JobFigures::progressFigures(job), QStringLiteral("3.2 of 14.8 GB \u00b7 412 MB/s \u00b7 2 min left"));
+        // A paused job has no speed and no time left.
+        job.status = TransferStatus::paused;
+        QCOMPARE(JobFigures::progressFigures(job), QStringLiteral("3.2 of 14.8 GB"));
+
+        const QDateTime now(QDate(2025, 3, 14), QTime(16, 0));
+        TransferJob done;
+        done.id = QStringLiteral("1");
+        done.status = TransferStatus::completed;
+        done.totalBytes = 14'800'000'000;
+        done.copiedBytes = 14'800'000'000;
+        done.totalFiles = 340;
+        done.copiedFiles = 340;
+        done.startedAt = QDateTime(QDate(2025, 3, 14), QTime(14, 27, 48)).toMSecsSinceEpoch();
+        done.finishedAt = QDateTime(QDate(2025, 3, 14), QTime(14, 32)).toMSecsSinceEpoch();
+        QCOMPARE(JobFigures::historyFigures(done, now),
+                 QStringLiteral("Today 14:32 \u00b7 14.8 GB \u00b7 340 files \u00b7 4 min 12 s"));
+        // A failed run tells how far it got; a job never started has no duration.
+        done.status = TransferStatus::failed;
+        done.copiedBytes = 3'200'000'000;
+        done.copiedFiles = 12;
+        done.startedAt = 0;
+        QCOMPARE(JobFigures::historyFigures(done, now), QStringLiteral("Today 14:32 \u00b7 3.2 of 14.8 GB \u00b7 12/340 files"));
+        // One that failed before finding a file says only when.
+        TransferJob early;
+        early.id = QStringLiteral("2");
+        early.status = TransferStatus::failed;
+        early.startedAt = done.finishedAt - 40;
+        early.finishedAt = done.finishedAt;
+        QCOMPARE(JobFigures::historyFigures(early, now), QStringLiteral("Today 14:32"));
+    }
+};
+
+QTEST_MAIN(TestJobFigures)
+#include "tst_job_figures.moc"

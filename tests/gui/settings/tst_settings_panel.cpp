@@ -1,0 +1,308 @@
+#include "gui/shell/app_shell.h"
+#include "gui/home/home_screen.h"
+#include "gui/settings/settings_panel.h"
+#include "core/io/app_paths.h"
+#include "core/presets/preset_store.h"
+#include "core/transfer/transfer_engine.h"
+#include "gui/settings/toggle_tile.h"
+#include "gui/widgets/toggle_switch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+#include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
+
+using namespace ShellTestSupport;
+
+namespace {
+
+
+
+QJsonObject settingsFileObject()
+{
+    return QJsonDocument::fromJson(settingsFileText()).object();
+}
+
+ToggleTile *tile(AppShell &shell, const char *name)
+{
+    return shell.settingsPanel()->findChild<ToggleTile *>(QString::fromLatin1(name));
+}
+
+void flip(ToggleTile *t)
+{
+    QTest::mouseClick(t->toggle(), Qt::LeftButton);
+}
+
+
+} // namespace
+
+// The shell with its settings loaded, launched as at login so that no
+// onboarding opens over the panel.
+struct LoadedShell
+{
+    PresetStore store;
+    TransferEngine engine{TransferEngine::Options{.persistState = false}};
+    AppShell shell{store, engine, true};
+
+    LoadedShell()
+    {
+        store.addPreset(preset(QStringLiteral("sd-1"), QStringLiteral("Card A")));
+        shell.resize(1200, 800);
+        shell.show();
+    }
+    bool loaded() { return QTest::qWaitFor([this] { return shell.settingsLoaded(); }); }
+};
+
+class TestSettingsPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
+        QVERIFY(m_home->isValid());
+    }
+
+    void switchTexts_data()
+    {
+        QTest::addColumn<QString>("tileName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("onText");
+        QTest::addColumn<QString>("offText");
+        QTest::newRow("launch") << "launchOnStartupTile" << "Launch Tovanel on startup"
+                                << "Tovanel starts when you sign in and can keep watching for SD cards in the tray."
+                                << "Tovanel only runs when you open it manually.";
+        QTest::newRow("minimized") << "startMinimizedTile" << "Start minimized to tray"
+                                   << "When Tovanel launches, it stays hidden in the tray."
+                                   << "When Tovanel launches, it opens the main window.";
+        QTest::newRow("verified") << "verifiedCopyTile" << "Verified copy"
+                                  << "Every copied file is checksum-verified after transfer."
+                                  << "Faster transfers, but copied files are not checksum-verified.";
+        QTest::newRow("remember") << "rememberSdPresetTile" << "Remember SD preset"
+                                  << "Tovanel remembers your last SD import preset."
+                                  << "SD import preset is chosen manually each time.";
+        QTest::newRow("auto-start") << "autoStartTile" << "Auto-start on card detect"
+                                    << "When a card is detected, Tovanel starts importing automatically."
+                                    << "Card detection still works, but Tovanel asks first.";
+        QTest::newRow("full card") << "importFullCardTile" << "Import full card" << "Imports from the drive root."
+                                   << "Imports only the media folder (for example DCIM).";
+    }
+
+    void switchTexts()
+    {
+        QFETCH(QString, tileName);
+        QFETCH(QString, title);
+        QFETCH(QString, onText);
+        QFETCH(QString, offText);
+        SettingsPanel panel;
+        auto *t = panel.findChild<ToggleTile *>(tileName);
+        QVERIFY(t);
+        QCOMPARE(t->title(), title);
+        SettingsValues values;
+        panel.setValues(values);
+        QCOMPARE(t->subtitle(), offText);
+        QVERIFY(!t->value());
+        values.launchOnStartup = values.startMinimizedToTray = values.verifiedCopy = values.rememberSdPreset =
+            values.sdAutoStartNextTime = values.sdImportFullCard = true;
+        panel.setValues(values);
+        QCOMPARE(t->subtitle(), onText);
+        QVERIFY(t->value());
+        QVERIFY(t->toggle()->isEnabled());
+    }
+
+    void fixedTexts()
+    {
+        SettingsPanel panel;
+        QCOMPARE(panel.findChild<QWidget *>("settingsSections")->width(), 300);
+        // One heading for the panel: "Settings", with no second title under it.
+        QCOMPARE(panel.findChild<QLabel *>("settingsTitle")->text(), QStringLiteral("Settings"));
+        for (auto *label : panel.findChildren<QLabel *>())
+            QVERIFY2(label->text() != QStringLiteral("Advanced"), "a second panel title");
+        QStringList sections;
+        for (auto *label : panel.findChildren<QLabel *>("sectionTitle"))
+            sections << label->text();
+        QCOMPARE(sections, (QStringList{"Windows startup", "Copy verification", "SD card automation", "Help"}));
+        QCOMPARE(panel.findChild<QPushButton *>("forgetSdAutomationButton")->text(), QStringLiteral("Forget SD automation"));
+        QCOMPARE(panel.findChild<QPushButton *>("showWelcomeTutorialButton")->text(), QStringLiteral("Show welcome tutorial"));
+        QCOMPARE(panel.findChild<QLabel *>("welcomeTutorialText")->text(),
+                 QStringLiteral("Open the first-run tutorial again to quickly learn how presets, transfers, queueing, "
+                                "and SD import work."));
+        QCOMPARE(panel.rememberedPresetText(), QStringLiteral("None"));
+        SettingsValues values;
+        values.rememberedPresetName = QStringLiteral("Card A");
+        panel.setValues(values);
+        QCOMPARE(panel.rememberedPresetText(), QStringLiteral("Card A"));
+        QCOMPARE(panel.closeButton()->toolTip(), QStringLiteral("Close"));
+    }
+
+    void textButtonsStartWhereTheirLabelsStart()
+    {
+        SettingsPanel panel;
+        panel.resize(340, 2000);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        for (const char *name : {"forgetSdAutomationButton", "showWelcomeTutorialButton"}) {
+            auto *button = panel.findChild<QPushButton *>(QString::fromLatin1(name));
+            QWidget *box = button->parentWidget();
+            // The first label of the box and the button's words share a left edge.
+            QLabel *label = box->findChild<QLabel *>();
+            const int labelLeft = label->mapTo(box, QPoint(0, 0)).x();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int textLeft = button->mapTo(box, contents.topLeft()).x();
+            QVERIFY2(qAbs(textLeft - labelLeft) <= 1, name);
+        }
+    }
+
+    void autoStartTurnsRememberingOn()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        flip(tile(app.shell, "autoStartTile"));
+        QVERIFY(tile(app.shell, "autoStartTile")->value());
+        QVERIFY(tile(app.shell, "rememberSdPresetTile")->value());
+        app.shell.waitForPendingSaves();
+        // All six keys, in file order, compact.
+        QCOMPARE(settingsFileText(),
+                 QByteArray(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdImportFullCard":false,)"
+                            R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false,"verifiedCopy":false})"));
+    }
+
+    void rememberingOffForgetsThePreset()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdPreferredPresetId":"sd-1"})");
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("Card A"));
+        flip(tile(app.shell, "rememberSdPresetTile"));
+        QVERIFY(!tile(app.shell, "rememberSdPresetTile")->value());
+        QVERIFY(!tile(app.shell, "autoStartTile")->value());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("None"));
+        app.shell.waitForPendingSaves();
+        const QJsonObject file = settingsFileObject();
+        QCOMPARE(file.value("rememberSdPreset").toBool(true), false);
+        QCOMPARE(file.value("sdAutoStartNextTime").toBool(true), false);
+        QVERIFY(file.value("sdPreferredPresetId").isNull());
+    }
+
+    void autoStartOffKeepsRemembering()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdPreferredPresetId":"sd-1"})");
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        flip(tile(app.shell, "autoStartTile"));
+        QVERIFY(!tile(app.shell, "autoStartTile")->value());
+        QVERIFY(tile(app.shell, "rememberSdPresetTile")->value());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("Card A"));
+        app.shell.waitForPendingSaves();
+        QCOMPARE(settingsFileObject().value("sdPreferredPresetId").toString(), QStringLiteral("sd-1"));
+        QCOMPARE(settingsFileObject().value("sdAutoStartNextTime").toBool(true), false);
+    }
+
+    void storedSwitchesSave_data()
+    {
+        QTest::addColumn<QString>("tileName");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("full card, independent of the other two") << "importFullCardTile" << "sdImportFullCard";
+        QTest::newRow("start minimized") << "startMinimizedTile" << "startMinimizedToTray";
+    }
+
+    void storedSwitchesSave()
+    {
+        QFETCH(QString, tileName);
+        QFETCH(QString, key);
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        flip(tile(app.shell, qPrintable(tileName)));
+        QVERIFY(tile(app.shell, qPrintable(tileName))->value());
+        QVERIFY(!tile(app.shell, "rememberSdPresetTile")->value());
+        QVERIFY(!tile(app.shell, "autoStartTile")->value());
+        app.shell.waitForPendingSaves();
+        QCOMPARE(settingsFileObject().value(key).toBool(), true);
+    }
+
+    void forgetTurnsAllThreeOff()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdImportFullCard":true,)"
+                          R"("sdPreferredPresetId":"sd-1","hasSeenOnboarding":true})");
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        QTest::mouseClick(app.shell.settingsPanel()->findChild<QPushButton *>("forgetSdAutomationButton"), Qt::LeftButton);
+        QVERIFY(!tile(app.shell, "rememberSdPresetTile")->value());
+        QVERIFY(!tile(app.shell, "autoStartTile")->value());
+        QVERIFY(!tile(app.shell, "importFullCardTile")->value());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("None"));
+        app.shell.waitForPendingSaves();
+        QCOMPARE(settingsFileText(),
+                 QByteArray(R"({"rememberSdPreset":false,"sdAutoStartNextTime":false,"sdImportFullCard":false,)"
+                            R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":true,"verifiedCopy":false})"));
+    }
+
+    void verifiedCopyIsSavedAndReachesNewJobsOnly()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        const QString before = app.engine.addJob({.source = QStringLiteral("/nowhere/a"),
+                                                  .destination = m_home->path(QStringLiteral("a")),
+                                                  .includeExtensions = {},
+                                                  .excludeFolders = {}});
+        flip(tile(app.shell, "verifiedCopyTile"));
+        QVERIFY(tile(app.shell, "verifiedCopyTile")->value());
+        QVERIFY(app.engine.defaultVerifyCopies());
+        QTest::qWait(2); // a distinct millisecond id for the next job
+        const QString after = app.engine.addJob({.source = QStringLiteral("/nowhere/b"),
+                                                 .destination = m_home->path(QStringLiteral("b")),
+                                                 .includeExtensions = {},
+                                                 .excludeFolders = {}});
+        for (const TransferJob &job : app.engine.jobs()) {
+            if (job.id == before)
+                QVERIFY(!job.verifyCopies);
+            if (job.id == after)
+                QVERIFY(job.verifyCopies);
+        }
+        // Remembered between launches, with the other settings.
+        app.shell.waitForPendingSaves();
+        QCOMPARE(settingsFileObject().value("verifiedCopy").toBool(), true);
+    }
+
+    void launchAtLoginWritesNothing()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        // Launching at login is not offered: the switch springs back off.
+        flip(tile(app.shell, "launchOnStartupTile"));
+        QVERIFY(!tile(app.shell, "launchOnStartupTile")->value());
+        QCOMPARE(tile(app.shell, "launchOnStartupTile")->subtitle(),
+                 QStringLiteral("Tovanel only runs when you open it manually."));
+        app.shell.waitForPendingSaves();
+        QVERIFY(!QFile::exists(AppPaths::settingsFilePath()));
+    }
+
+    void showTutorialKeepsThePanelOpen()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        app.shell.toggleSettings();
+        QVERIFY(app.shell.homeScreen()->settingsPanel()->isVisible());
+        QVERIFY(!app.shell.onboardingDialog());
+        QTest::mouseClick(app.shell.settingsPanel()->findChild<QPushButton *>("showWelcomeTutorialButton"), Qt::LeftButton);
+        QVERIFY(app.shell.onboardingDialog());
+        QVERIFY(app.shell.onboardingDialog()->isVisible());
+        QVERIFY(app.shell.homeScreen()->settingsPanel()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSettingsPanel)
+#include "tst_settings_panel.moc"

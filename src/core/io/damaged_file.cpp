@@ -49,16 +49,6 @@ void removeOlderCopies(const QDir &folder, const QString &fileName)
 
 } // namespace
 
-QString KeptAside::notice() const
-{
-    if (succeeded())
-        return QStringLiteral("%1 could not be read; it was kept as %2 and the defaults were loaded")
-            .arg(fileName, keptAsName);
-    return QStringLiteral("%1 could not be read, nor kept aside (%2); the defaults were loaded and "
-                          "nothing will be saved over it")
-        .arg(fileName, error);
-}
-
 KeptAside keepAside(const QString &path, const QDateTime &now)
 {
     const QFileInfo info(path);

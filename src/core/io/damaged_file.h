@@ -18,8 +18,6 @@ struct KeptAside
     QString error;      // why the rename failed
 
     bool succeeded() const { return !keptAsName.isEmpty(); }
-    // The sentence the app shows once about it.
-    QString notice() const;
 
     bool operator==(const KeptAside &) const = default;
 };

@@ -1,6 +1,8 @@
 #include "gui/shell/app_shell.h"
 
 #include "gui/home/home_screen.h"
+#include "gui/home/notice_banner.h"
+#include "gui/shell/data_file_notices.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 #include "gui/settings/settings_panel.h"
@@ -48,6 +50,10 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     // The card's switch for the next transfer's verification is the same
     // setting as the panel's.
     connect(m_home, &HomeScreen::verifiedCopyChangeRequested, this, &AppShell::setVerifiedCopy);
+    // Data files kept aside and saves that fail are told at the top.
+    auto *dataFileBanner = new NoticeBanner;
+    m_home->addNotice(dataFileBanner);
+    new DataFileNotices(m_engine, m_presetStore, m_settingsFile, *dataFileBanner, this);
     redraw();
 }
 

@@ -38,8 +38,6 @@ private slots:
         QCOMPARE(kept.keptAsName, QStringLiteral("presets.json.damaged-2026-12-15-231502"));
         QCOMPARE(entries(dir.path()), QStringList{kept.keptAsName});
         QCOMPARE(readFile(dir.filePath(kept.keptAsName)), bytes);
-        QCOMPARE(kept.notice(), QStringLiteral("presets.json could not be read; it was kept as "
-                                               "presets.json.damaged-2026-12-15-231502 and the defaults were loaded"));
     }
 
     void folderInThePlaceOfTheFileIsKeptWhole()
@@ -101,7 +99,6 @@ private slots:
 
         QVERIFY(!kept.succeeded());
         QVERIFY(!kept.error.isEmpty());
-        QVERIFY2(kept.notice().contains(kept.error), qPrintable(kept.notice()));
         readOnly.restore();
         QCOMPARE(entries(dir.filePath("data")), QStringList{"presets.json"});
         QCOMPARE(readFile(dir.filePath("data/presets.json")), QByteArray("[1,2"));

@@ -1,15 +1,29 @@
 #pragma once
 
-#include <QString>
+#include "core/io/digest.h"
+#include "core/io/fs_path.h"
 
-#include <atomic>
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace FileHash {
 
-// SHA-256 of the whole file as 64 lower-case hexadecimal digits, computed
-// with OpenSSL's EVP interface. nullopt when `abort` was set meanwhile (the
-// read stops at the next block). Throws FileOps::FileError.
-std::optional<QString> sha256Hex(const QString &path, const std::atomic<bool> *abort = nullptr);
+struct Options
+{
+    HashAlgorithm algorithm = HashAlgorithm::sha256;
+    // Read what is on the medium, not what the system still caches: the
+    // file's clean cached pages are dropped before it is read.
+    bool fromMedium = false;
+    // Asked before every block with the bytes read so far; false stops the
+    // read (the result is then nullopt).
+    std::function<bool(std::int64_t bytesRead)> keepGoing = {};
+};
+
+// The digest of the whole file as lower-case hexadecimal digits. Throws
+// FileOps::FileError when the file cannot be opened or read.
+std::optional<QByteArray> hashFile(const FsPath &path, const Options &options = {});
 
 } // namespace FileHash

@@ -1,83 +1,114 @@
 #include "core/io/file_ops.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace FileOps {
 
 namespace {
 
-std::string errorText(const char *operation, const QString &path, int error)
+// strerror_r comes in two forms; each overload picks the text from one.
+[[maybe_unused]] const char *messageFrom(int result, const char *buffer)
 {
-    return std::string(operation) + " failed: " + path.toStdString() + ": " + std::strerror(error);
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char *messageFrom(const char *result, const char *)
+{
+    return result;
+}
+
+FileStat fromStat(const struct stat &st)
+{
+    FileStat result;
+    result.size = st.st_size;
+    result.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    result.device = st.st_dev;
+    result.inode = st.st_ino;
+    result.mode = st.st_mode;
+    return result;
+}
+
+std::string errorText(const char *operation, const FsPath &path, int code)
+{
+    return QStringLiteral("%1 failed: %2: %3")
+        .arg(QString::fromLatin1(operation), path.toDisplay(), systemMessage(code))
+        .toStdString();
+}
+
+template<typename Call>
+auto retryInterrupted(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
 } // namespace
 
-FileError::FileError(const char *operation, const QString &path, int error)
-    : std::runtime_error(errorText(operation, path, error))
+FileError::FileError(const char *operation, const FsPath &path, int code)
+    : std::runtime_error(errorText(operation, path, code))
+    , m_code(code)
 {
 }
 
-QByteArray encodedPath(const QString &path)
+FileError::FileError(const QString &message, int code)
+    : std::runtime_error(message.toStdString())
+    , m_code(code)
 {
-    return QFile::encodeName(path);
 }
 
-std::optional<FileStat> statPath(const QString &path)
+QString FileError::systemText() const
+{
+    return m_code ? systemMessage(m_code) : QString();
+}
+
+QString systemMessage(int code)
+{
+    char buffer[256] = {};
+    return QString::fromLocal8Bit(messageFrom(::strerror_r(code, buffer, sizeof buffer), buffer));
+}
+
+bool FileStat::isDirectory() const { return S_ISDIR(mode); }
+bool FileStat::isRegular() const { return S_ISREG(mode); }
+
+std::optional<FileStat> statPath(const FsPath &path)
 {
     struct stat st {};
-    if (::stat(encodedPath(path).constData(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    FileStat result;
-    result.size = st.st_size;
-    result.modifiedMs = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    result.device = st.st_dev;
-    result.inode = st.st_ino;
-    result.isDirectory = S_ISDIR(st.st_mode);
-    result.isRegular = S_ISREG(st.st_mode);
-    return result;
+    return fromStat(st);
 }
 
-bool exists(const QString &path)
+std::optional<FileStat> lstatPath(const FsPath &path)
 {
-    return statPath(path).has_value();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return fromStat(st);
 }
 
-void makeFolders(const QString &path)
+FileStat statOpen(int fd, const FsPath &path)
 {
-    if (path.isEmpty())
-        return;
-    const auto existing = statPath(path);
-    if (existing) {
-        if (!existing->isDirectory)
-            throw FileError("create folder", path, ENOTDIR);
-        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileError("read size", path, errno);
+    return fromStat(st);
+}
+
+FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = other.release();
     }
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0)
-        makeFolders(path.left(slash));
-    if (::mkdir(encodedPath(path).constData(), 0777) != 0) {
-        const int error = errno;
-        if (error == EEXIST && statPath(path).value_or(FileStat{}).isDirectory)
-            return; // made by someone else meanwhile
-        throw FileError("create folder", path, error);
-    }
-}
-
-QByteArray readAt(const QString &path, std::int64_t offset, std::int64_t length)
-{
-    FileHandle file(openOrThrow(path, O_RDONLY, "open"));
-    if (::lseek(file.fd(), offset, SEEK_SET) < 0)
-        throw FileError("seek", path, errno);
-    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
-    bytes.resize(static_cast<qsizetype>(readFull(file.fd(), bytes.data(), length, path)));
-    return bytes;
+    return *this;
 }
 
 void FileHandle::close()
@@ -87,18 +118,43 @@ void FileHandle::close()
     m_fd = -1;
 }
 
-int openOrThrow(const QString &path, int flags, const char *operation)
+void FileHandle::closeOrThrow(const FsPath &path)
 {
-    int fd;
-    do {
-        fd = ::open(encodedPath(path).constData(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = release();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        throw FileError("close", path, errno);
+}
+
+int openOrThrow(const FsPath &path, int flags, const char *operation, unsigned mode)
+{
+    const int fd = retryInterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
     if (fd < 0)
         throw FileError(operation, path, errno);
     return fd;
 }
 
-std::int64_t readFull(int fd, char *buffer, std::int64_t size, const QString &path)
+FileHandle openRegularForReading(const FsPath &path, FileStat *stat)
+{
+    // O_NONBLOCK: a named pipe put where a file was would otherwise hold the
+    // open until a writer comes; O_NOFOLLOW: a link to /dev/zero is not a clip.
+    const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ELOOP)
+            throw FileError(QStringLiteral("open failed: %1: not a regular file (a symbolic link)").arg(path.toDisplay()), code);
+        throw FileError("open", path, code);
+    }
+    FileHandle file(fd);
+    const FileStat st = statOpen(fd, path);
+    if (!st.isRegular())
+        throw FileError(QStringLiteral("open failed: %1: not a regular file").arg(path.toDisplay()), EINVAL);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (stat)
+        *stat = st;
+    return file;
+}
+
+std::int64_t readFull(int fd, char *buffer, std::int64_t size, const FsPath &path)
 {
     std::int64_t total = 0;
     while (total < size) {
@@ -115,7 +171,24 @@ std::int64_t readFull(int fd, char *buffer, std::int64_t size, const QString &pa
     return total;
 }
 
-void writeAll(int fd, const char *buffer, std::int64_t size, const QString &path)
+std::int64_t readFullAt(int fd, char *buffer, std::int64_t size, std::int64_t offset, const FsPath &path)
+{
+    std::int64_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::pread(fd, buffer + total, static_cast<size_t>(size - total), offset + total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("read", path, errno);
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+void writeAll(int fd, const char *buffer, std::int64_t size, const FsPath &path)
 {
     std::int64_t done = 0;
     while (done < size) {
@@ -126,6 +199,108 @@ void writeAll(int fd, const char *buffer, std::int64_t size, const QString &path
             throw FileError("write", path, errno);
         }
         done += n;
+    }
+}
+
+bool makeFolders(const FsPath &path)
+{
+    if (path.isEmpty())
+        return false;
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    int code = errno;
+    if (code == ENOENT) {
+        const FsPath parent = path.parent();
+        if (!parent.isEmpty() && parent != path)
+            makeFolders(parent);
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return true;
+        code = errno;
+    }
+    if (code == EEXIST) {
+        const auto existing = statPath(path);
+        if (existing && existing->isDirectory())
+            return false;
+        throw FileError("create folder", path, ENOTDIR);
+    }
+    throw FileError("create folder", path, code);
+}
+
+void renameNoReplace(const FsPath &from, const FsPath &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    const int code = errno;
+    if (code != EINVAL && code != ENOSYS)
+        throw FileError("rename", to, code);
+    // File systems without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return;
+    }
+    const int linkCode = errno;
+    if (linkCode == EEXIST)
+        throw FileError("rename", to, EEXIST);
+    if (lstatPath(to))
+        throw FileError("rename", to, EEXIST);
+    renameReplacing(from, to); // no links either (FAT): the gap is unavoidable
+}
+
+void renameReplacing(const FsPath &from, const FsPath &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw FileError("rename", to, errno);
+}
+
+void flushFileSystem(int fd, const FsPath &path)
+{
+    if (::syncfs(fd) != 0)
+        throw FileError("flush", path, errno);
+}
+
+void dropCachedPages(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+void startWriteBack(int fd, std::int64_t offset, std::int64_t length)
+{
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void setModifiedTime(int fd, std::int64_t modifiedNs, const FsPath &path)
+{
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_NOW;
+    times[1].tv_sec = static_cast<time_t>(modifiedNs / 1'000'000'000);
+    times[1].tv_nsec = static_cast<long>(modifiedNs % 1'000'000'000);
+    if (times[1].tv_nsec < 0) { // before 1970
+        times[1].tv_nsec += 1'000'000'000;
+        times[1].tv_sec -= 1;
+    }
+    if (::futimens(fd, times) != 0)
+        throw FileError("set modification time", path, errno);
+}
+
+bool tryLockExclusive(int fd)
+{
+    return retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+}
+
+std::optional<std::int64_t> freeSpace(const FsPath &path)
+{
+    FsPath probe = path;
+    for (;;) {
+        struct statvfs st {};
+        if (::statvfs(probe.c_str(), &st) == 0)
+            return std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const FsPath parent = probe.parent();
+        if (parent.isEmpty() || parent == probe)
+            return std::nullopt;
+        probe = parent;
     }
 }
 

@@ -1,47 +1,59 @@
 #pragma once
 
-#include <QByteArray>
+#include "core/io/fs_path.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 
-// Thin POSIX file helpers of a transfer run. Failures are FileError exceptions
-// whose text names the operation, the path and the system's message, e.g.
+// Thin POSIX file helpers for transfers. Failures are FileError exceptions that
+// keep the operating system's error code; their text names the operation, the
+// path and the system's message, e.g.
 // "write failed: /dest/a.mp4: No space left on device".
 namespace FileOps {
 
 class FileError : public std::runtime_error
 {
 public:
-    FileError(const char *operation, const QString &path, int error);
-    using std::runtime_error::runtime_error;
+    FileError(const char *operation, const FsPath &path, int code);
+    // A failure the operating system did not report (a source that changed
+    // while it was read, say): the message is shown as it is.
+    explicit FileError(const QString &message, int code = 0);
+
+    // The errno value; 0 when the failure has none.
+    int code() const { return m_code; }
+    // The system's message for the code alone, without operation or path.
+    QString systemText() const;
+    QString text() const { return QString::fromUtf8(what()); }
+
+private:
+    int m_code = 0;
 };
+
+// strerror() that is safe to call from several threads at once.
+QString systemMessage(int code);
 
 struct FileStat
 {
     std::int64_t size = 0;
-    std::int64_t modifiedMs = 0; // since the Unix epoch
+    std::int64_t modifiedNs = 0; // since the Unix epoch
+    std::int64_t modifiedMs() const { return modifiedNs / 1'000'000; }
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool isDirectory = false;
-    bool isRegular = false;
+    unsigned mode = 0;
 
+    bool isDirectory() const;
+    bool isRegular() const;
     bool sameFileAs(const FileStat &other) const { return device == other.device && inode == other.inode; }
 };
 
-QByteArray encodedPath(const QString &path);
-
-// stat() of the path, following symbolic links; nullopt when that fails.
-std::optional<FileStat> statPath(const QString &path);
-bool exists(const QString &path);
-
-// Creates `path` with its missing parents; an existing folder is fine.
-void makeFolders(const QString &path);
-
-// Up to `length` bytes of the file from `offset`; throws when it cannot be read.
-QByteArray readAt(const QString &path, std::int64_t offset, std::int64_t length);
+// stat() following symbolic links / lstat() not following them; nullopt when
+// the call fails.
+std::optional<FileStat> statPath(const FsPath &path);
+std::optional<FileStat> lstatPath(const FsPath &path);
+FileStat statOpen(int fd, const FsPath &path); // throws
 
 // Closes a descriptor on every way out of a scope.
 class FileHandle
@@ -50,11 +62,16 @@ public:
     FileHandle() = default;
     explicit FileHandle(int fd) : m_fd(fd) {}
     ~FileHandle() { close(); }
+    FileHandle(FileHandle &&other) noexcept : m_fd(other.release()) {}
+    FileHandle &operator=(FileHandle &&other) noexcept;
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
     int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
     void close();
-    // Gives up ownership, for a close whose result matters.
+    // Closes and reports a failure (a write-back error some systems only
+    // report at close).
+    void closeOrThrow(const FsPath &path);
     int release()
     {
         const int fd = m_fd;
@@ -66,10 +83,42 @@ private:
     int m_fd = -1;
 };
 
-int openOrThrow(const QString &path, int flags, const char *operation);
-// One read of up to `size` bytes, repeated only while interrupted or short of
-// a full buffer before the end of the file.
-std::int64_t readFull(int fd, char *buffer, std::int64_t size, const QString &path);
-void writeAll(int fd, const char *buffer, std::int64_t size, const QString &path);
+int openOrThrow(const FsPath &path, int flags, const char *operation, unsigned mode = 0666);
+// Opens a file for reading without following a symbolic link and without
+// blocking on a named pipe or device; anything but a regular file is refused
+// with a FileError.
+FileHandle openRegularForReading(const FsPath &path, FileStat *stat = nullptr);
+
+// Reads until `size` bytes are in or the end of the file is reached.
+std::int64_t readFull(int fd, char *buffer, std::int64_t size, const FsPath &path);
+std::int64_t readFullAt(int fd, char *buffer, std::int64_t size, std::int64_t offset, const FsPath &path);
+void writeAll(int fd, const char *buffer, std::int64_t size, const FsPath &path);
+
+// Creates `path` with its missing parents. Returns whether the folder itself
+// had to be made (so nothing can be in it yet). A non-folder in the way fails
+// with ENOTDIR.
+bool makeFolders(const FsPath &path);
+
+// Renames without replacing an existing `to` (fails with EEXIST).
+void renameNoReplace(const FsPath &from, const FsPath &to);
+void renameReplacing(const FsPath &from, const FsPath &to);
+
+// Waits until everything written to the file system holding `fd` is on its
+// medium (data and metadata, one journal commit for many files).
+void flushFileSystem(int fd, const FsPath &path);
+// Forgets the file's clean cached pages, so the next read comes from the medium.
+void dropCachedPages(int fd);
+// Asks the system to start writing the given range out now, without waiting.
+void startWriteBack(int fd, std::int64_t offset, std::int64_t length);
+// Sets the modification time (nanoseconds since the epoch); the access time
+// becomes now.
+void setModifiedTime(int fd, std::int64_t modifiedNs, const FsPath &path);
+// An exclusive lock on the open file, shared by nobody: false when another
+// descriptor (another process, or another run) holds one.
+bool tryLockExclusive(int fd);
+
+// Free bytes for an unprivileged writer on the file system holding `path`
+// (or its nearest existing parent); nullopt when that cannot be read.
+std::optional<std::int64_t> freeSpace(const FsPath &path);
 
 } // namespace FileOps

@@ -1,17 +1,17 @@
 #include "core/presets/comma_lists.h"
 
-#include "core/transfer/transfer_paths.h"
+#include "core/transfer/transfer_filters.h"
 
 namespace CommaLists {
 
 QStringList parseExtensions(const QString &text)
 {
-    return TransferPaths::normalizeExts(text.split(QLatin1Char(',')));
+    return TransferFilters::normalizeExts(text.split(QLatin1Char(',')));
 }
 
 QStringList parseFolders(const QString &text)
 {
-    return TransferPaths::normalizeFolders(text.split(QLatin1Char(',')));
+    return TransferFilters::normalizeFolders(text.split(QLatin1Char(',')));
 }
 
 } // namespace CommaLists

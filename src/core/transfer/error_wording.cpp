@@ -1,47 +1,87 @@
 #include "core/transfer/error_wording.h"
 
+#include "core/io/file_ops.h"
+
+#include <cerrno>
+
 namespace ErrorWording {
 
 namespace {
 
+const QString driveFull = QStringLiteral("Drive is full");
+const QString permissionDenied = QStringLiteral("Permission denied");
+const QString pathNotFound = QStringLiteral("Path not found");
+const QString accessDenied = QStringLiteral("Access denied");
+const QString inUse = QStringLiteral("File is currently in use");
+const QString locked = QStringLiteral("File is locked by another process");
+
 struct Row
 {
     const char *contained;
-    const char *wording;
+    const QString &wording;
 };
 
-// Order matters: the first match wins.
-constexpr Row table[] = {
-    {"verification failed", "Verification failed"},
-    {"no space", "Drive is full"},
-    {"disk", "Drive is full"},
-    {"space", "Drive is full"},
-    {"permission", "Permission denied"},
-    {"path not found", "Path not found"},
-    {"cannot find the path", "Path not found"},
-    {"access is denied", "Access denied"},
-    {"being used", "File is currently in use"},
-    {"in use", "File is currently in use"},
-    {"used by another", "File is currently in use"},
-    {"the process cannot access the file", "File is locked by another process"},
+// Messages from other layers and systems; order matters, the first match wins.
+const Row textRows[] = {
+    {"verification failed", QStringLiteral("Verification failed")},
+    {"no space", driveFull},
+    {"disk", driveFull},
+    {"space", driveFull},
+    {"permission", permissionDenied},
+    {"path not found", pathNotFound},
+    {"cannot find the path", pathNotFound},
+    {"access is denied", accessDenied},
+    {"being used", inUse},
+    {"in use", inUse},
+    {"used by another", inUse},
+    {"the process cannot access the file", locked},
 };
 
 } // namespace
 
-QString prettyError(const QString &errorText)
+QString wordingForCode(int code)
 {
-    const QString text = errorText.toLower();
-    for (const Row &row : table) {
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return driveFull;
+    case EACCES:
+    case EPERM:
+        return permissionDenied;
+    case ENOENT:
+    case ENOTDIR:
+        return pathNotFound;
+    case EROFS:
+        return accessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return inUse;
+    case EWOULDBLOCK:
+        return locked;
+    default:
+        return {};
+    }
+}
+
+QString prettyError(const QString &message)
+{
+    const QString text = message.toLower();
+    for (const Row &row : textRows) {
         if (text.contains(QLatin1String(row.contained)))
-            return QString::fromLatin1(row.wording);
+            return row.wording;
     }
     return fallback;
 }
 
-QString messageFor(const QString &errorText)
+QString messageFor(const FileOps::FileError &error)
 {
-    const QString wording = prettyError(errorText);
-    return wording == fallback ? errorText : wording;
+    if (const QString byCode = wordingForCode(error.code()); !byCode.isEmpty())
+        return byCode;
+    if (error.code() != 0) {
+        if (const QString byMessage = prettyError(error.systemText()); byMessage != fallback)
+            return byMessage;
+    }
+    return error.text();
 }
 
 } // namespace ErrorWording

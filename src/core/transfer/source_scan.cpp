@@ -1,10 +1,5 @@
 #include "core/transfer/source_scan.h"
 
-#include "core/io/app_paths.h"
-#include "core/io/file_ops.h"
-
-#include <QFile>
-
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,11 +13,11 @@ enum class Kind { file, folder, other };
 
 struct Entry
 {
-    QString path;
+    QByteArray relative;
     Kind kind;
 };
 
-Kind kindOf(unsigned char type, const QString &path)
+Kind kindOf(unsigned char type, const FsPath &source, const QByteArray &relative)
 {
     switch (type) {
     case DT_REG: return Kind::file;
@@ -31,18 +26,24 @@ Kind kindOf(unsigned char type, const QString &path)
     default: return Kind::other;
     }
     struct stat st {};
-    if (::lstat(FileOps::encodedPath(path).constData(), &st) != 0)
+    if (::lstat((source / relative).c_str(), &st) != 0)
         return Kind::other;
     if (S_ISREG(st.st_mode))
         return Kind::file;
     return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
 }
 
+QByteArray below(const QByteArray &folder, const char *name)
+{
+    return folder.isEmpty() ? QByteArray(name) : folder + '/' + name;
+}
+
 // Reads one folder whole and closes it before descending, so a deep tree
 // never holds more than one folder open.
-bool readFolder(const QString &folder, std::vector<Entry> &entries)
+bool readFolder(const FsPath &source, const QByteArray &folder, std::vector<Entry> &entries)
 {
-    DIR *dir = ::opendir(FileOps::encodedPath(folder).constData());
+    const FsPath path = folder.isEmpty() ? source : source / folder;
+    DIR *dir = ::opendir(path.c_str());
     if (!dir)
         return false;
     for (;;) {
@@ -50,30 +51,29 @@ bool readFolder(const QString &folder, std::vector<Entry> &entries)
         const dirent *entry = ::readdir(dir);
         if (!entry)
             break;
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
+        if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
             continue;
-        const QString path = AppPaths::joinPath(folder, QFile::decodeName(name));
-        entries.push_back({path, kindOf(entry->d_type, path)});
+        const QByteArray relative = below(folder, entry->d_name);
+        entries.push_back({relative, kindOf(entry->d_type, source, relative)});
     }
     const bool ok = errno == 0;
     ::closedir(dir);
     return ok;
 }
 
-Result listFolder(const QString &folder, const std::function<bool()> &keepGoing,
-                  const std::function<void(const QString &)> &onFile)
+Result listFolder(const FsPath &source, const QByteArray &folder, const std::function<bool()> &keepGoing,
+                  const std::function<void(const QByteArray &)> &onFile)
 {
     std::vector<Entry> entries;
-    if (!readFolder(folder, entries))
+    if (!readFolder(source, folder, entries))
         return Result::failed;
     for (const Entry &entry : entries) {
         if (!keepGoing())
             return Result::stopped;
         if (entry.kind == Kind::file) {
-            onFile(entry.path);
+            onFile(entry.relative);
         } else if (entry.kind == Kind::folder) {
-            const Result result = listFolder(entry.path, keepGoing, onFile);
+            const Result result = listFolder(source, entry.relative, keepGoing, onFile);
             if (result != Result::done)
                 return result;
         }
@@ -83,10 +83,10 @@ Result listFolder(const QString &folder, const std::function<bool()> &keepGoing,
 
 } // namespace
 
-Result listFiles(const QString &source, const std::function<bool()> &keepGoing,
-                 const std::function<void(const QString &file)> &onFile)
+Result listFiles(const FsPath &source, const std::function<bool()> &keepGoing,
+                 const std::function<void(const QByteArray &relative)> &onFile)
 {
-    return listFolder(source, keepGoing, onFile);
+    return listFolder(source, {}, keepGoing, onFile);
 }
 
 } // namespace SourceScan

@@ -1,21 +1,91 @@
 #include "core/transfer/transfer_engine.h"
 
 #include "core/io/app_paths.h"
-#include "core/transfer/transfer_paths.h"
+#include "core/transfer/transfer_filters.h"
+#include "core/transfer/transfer_log.h"
 #include "core/transfer/transfer_run.h"
 #include "core/transfer/transfer_state_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
-
-#include <iostream>
+#include <sys/resource.h>
 
 namespace {
 
 using Lock = std::unique_lock<std::mutex>;
+
+// Runs one job after another until the queue has none left, then waits to be
+// woken. Holds the shared state jointly, so that a thread the engine gave up on
+// (stuck in a read) finds it intact when it wakes; it then ends quietly.
+void runnerLoop(const std::shared_ptr<TransferSharedState> &shared, int generation)
+{
+    TransferSharedState &state = *shared;
+    Lock lock(state.mutex);
+    const auto current = [&] { return generation == state.runnerGeneration && !state.stopping; };
+    const auto exit = [&] {
+        if (generation == state.runnerGeneration)
+            state.runnerRunning = false;
+        state.requestsChanged.notify_all();
+    };
+    for (;;) {
+        state.requestsChanged.wait(lock, [&] { return state.runnerActive || !current(); });
+        if (!current())
+            return exit();
+        for (;;) {
+            QString id;
+            for (const TransferJob &job : std::as_const(state.jobs)) {
+                if (job.status == TransferStatus::queued) {
+                    id = job.id;
+                    break;
+                }
+            }
+            if (id.isEmpty())
+                break;
+            lock.unlock();
+            QString failure;
+            try {
+                TransferRun(state, id).execute();
+            } catch (const RunStopped &) {
+                // Shutting down: the job keeps its status and resumes at the next start.
+                lock.lock();
+                return exit();
+            } catch (const std::exception &error) {
+                failure = QString::fromLocal8Bit(error.what());
+                qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << failure << "\n    in the runner, job" << id;
+            }
+            lock.lock();
+            if (!current())
+                return exit();
+            // An error that escaped the run still ends its job, never leaving it "running".
+            const int index = state.indexOf(id);
+            if (!failure.isEmpty() && index >= 0 && state.jobs.at(index).isActive()) {
+                TransferJob &job = state.jobs[index];
+                job.status = TransferStatus::failed;
+                job.phase = Phase::failed;
+                job.errorMessage = failure;
+                job.currentFile.clear();
+                job.finishedAt = QDateTime::currentMSecsSinceEpoch();
+            }
+        }
+        state.runnerActive = false;
+        state.announce(SaveRequest::ordinary);
+    }
+}
+
+// A copy keeps a temporary file open per destination until it is flushed and
+// named; the soft limit of 1024 descriptors is raised to what the system allows.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 constexpr int ordinarySaveDelayMs = 350;
 constexpr int throttledSaveDelayMs = 600;
@@ -30,14 +100,16 @@ TransferEngine::TransferEngine(QObject *parent)
 TransferEngine::TransferEngine(Options options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_sharedOwner(std::make_shared<TransferSharedState>())
+    , m_shared(*m_sharedOwner)
 {
+    raiseOpenFileLimit();
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &TransferEngine::saveState);
     m_deliveryTimer.setSingleShot(true);
     connect(&m_deliveryTimer, &QTimer::timeout, this, &TransferEngine::deliverAnnouncement);
     m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
-    m_shared.afterChunk = m_options.afterChunk;
-    m_shared.beforeVerify = m_options.beforeVerify;
+    m_shared.hooks = m_options.hooks;
     connect(&m_writer, &FileWriter::written, this, &TransferEngine::onWritten);
     connect(&m_writer, &FileWriter::problemChanged, this, &TransferEngine::changed);
     if (!m_options.persistState) {
@@ -137,8 +209,8 @@ QString TransferEngine::addJob(const AddJobRequest &request)
     job.destination = request.destination;
     job.duplicateAction = request.duplicateAction;
     job.sortMode = request.sortMode;
-    job.includeExtensions = TransferPaths::normalizeExts(request.includeExtensions);
-    job.excludeFolders = TransferPaths::normalizeFolders(request.excludeFolders);
+    job.includeExtensions = TransferFilters::normalizeExts(request.includeExtensions);
+    job.excludeFolders = TransferFilters::normalizeFolders(request.excludeFolders);
     job.verifyCopies = m_defaultVerifyCopies;
     return enqueue(job, request.startNow);
 }
@@ -315,6 +387,43 @@ void TransferEngine::cancelJob(const QString &id)
     m_shared.requestsChanged.notify_all();
     if (changedJob)
         notifyAndSave();
+    else
+        QTimer::singleShot(m_options.stuckRunGraceMs, this, [this, id] { giveUpIfStillRunning(id); });
+}
+
+void TransferEngine::giveUpIfStillRunning(const QString &id)
+{
+    {
+        Lock lock(m_shared.mutex);
+        const int index = m_shared.indexOf(id);
+        if (m_shutDown || index < 0 || !m_shared.jobs.at(index).isActive() || !m_shared.cancelledIds.contains(id))
+            return;
+        TransferJob &job = m_shared.jobs[index];
+        if (job.status == TransferStatus::queued)
+            return; // cancelled, then started again
+        qCWarning(lcTransfer).noquote() << "The run of job" << id << "did not stop after a cancel; giving it up";
+        m_shared.abandonedIds.insert(id);
+        job.status = TransferStatus::cancelled;
+        job.phase = Phase::cancelled;
+        job.errorMessage = QStringLiteral("Cancelled");
+        job.currentFile.clear();
+        job.finishedAt = QDateTime::currentMSecsSinceEpoch();
+        abandonRunner();
+    }
+    notifyAndSave();
+    ensureRunner();
+}
+
+void TransferEngine::abandonRunner()
+{
+    // The thread is left to end by itself whenever its read returns; a new
+    // generation takes over the queue.
+    ++m_shared.runnerGeneration;
+    m_shared.runnerActive = false;
+    m_shared.runnerRunning = false;
+    m_shared.requestsChanged.notify_all();
+    if (m_runner.joinable())
+        m_runner.detach();
 }
 
 void TransferEngine::clearHistory()
@@ -322,7 +431,6 @@ void TransferEngine::clearHistory()
     {
         Lock lock(m_shared.mutex);
         m_shared.jobs.removeIf([](const TransferJob &job) { return job.isHistory(); });
-        forgetCountedSetsOfMissingJobs();
     }
     notifyAndSave();
 }
@@ -335,19 +443,8 @@ void TransferEngine::removeJob(const QString &id)
         if (index < 0 || !m_shared.jobs.at(index).isHistory())
             return;
         m_shared.jobs.removeAt(index);
-        forgetCountedSetsOfMissingJobs();
     }
     notifyAndSave();
-}
-
-void TransferEngine::forgetCountedSetsOfMissingJobs()
-{
-    for (auto it = m_shared.countedSets.begin(); it != m_shared.countedSets.end();) {
-        if (m_shared.indexOf(it.key()) < 0)
-            it = m_shared.countedSets.erase(it);
-        else
-            ++it;
-    }
 }
 
 bool TransferEngine::trimHistory()
@@ -372,7 +469,6 @@ bool TransferEngine::trimHistory()
     for (qsizetype i = historyLimit; i < finished.size(); ++i)
         dropped.insert(finished[i]->id);
     m_shared.jobs.removeIf([&](const TransferJob &job) { return dropped.contains(job.id); });
-    forgetCountedSetsOfMissingJobs();
     return true;
 }
 
@@ -387,8 +483,25 @@ void TransferEngine::shutdown()
         m_shared.stopFlag = true;
     }
     m_shared.requestsChanged.notify_all();
-    if (m_runner.joinable())
-        m_runner.join();
+    if (m_runner.joinable()) {
+        // A run stuck in a read (a dying card) is left behind after the grace
+        // time; its job keeps its status and resumes at the next start.
+        Lock lock(m_shared.mutex);
+        const bool ended = m_shared.requestsChanged.wait_for(lock, std::chrono::milliseconds(m_options.stuckRunGraceMs),
+                                                             [this] { return !m_shared.runnerRunning; });
+        if (ended) {
+            lock.unlock();
+            m_runner.join();
+        } else {
+            qCWarning(lcTransfer) << "A run did not stop in time; leaving it behind";
+            abandonRunner();
+        }
+    }
+    {
+        // A run left behind may still wake up; it must not call into an engine that is gone.
+        Lock lock(m_shared.mutex);
+        m_shared.announce = [](SaveRequest) {};
+    }
     if (m_loader.joinable())
         m_loader.join();
 
@@ -457,6 +570,7 @@ void TransferEngine::deliverAnnouncement()
     }
     m_sinceDelivery.restart();
     SaveRequest request;
+    QHash<QString, QList<FileRecord>> records;
     {
         Lock lock(m_shared.mutex);
         request = m_pendingSave;
@@ -465,7 +579,10 @@ void TransferEngine::deliverAnnouncement()
         // A run that just ended may have pushed the history past its limit.
         if (trimHistory())
             request = SaveRequest::ordinary;
+        records.swap(m_shared.pendingRecords);
     }
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        emit filesRecorded(it.key(), it.value());
     emit changed();
     if (request != SaveRequest::none)
         scheduleSave(request == SaveRequest::throttled);
@@ -475,50 +592,18 @@ void TransferEngine::ensureRunner()
 {
     if (m_shutDown)
         return;
-    {
-        Lock lock(m_shared.mutex);
-        if (m_shared.runnerActive)
-            return;
-        m_shared.runnerActive = true;
-    }
-    if (!m_runner.joinable())
-        m_runner = std::thread([this] { runnerLoop(); });
-    m_shared.requestsChanged.notify_all();
-}
-
-void TransferEngine::runnerLoop()
-{
     Lock lock(m_shared.mutex);
-    for (;;) {
-        m_shared.requestsChanged.wait(lock, [this] { return m_shared.runnerActive || m_shared.stopping; });
-        if (m_shared.stopping)
-            return;
-        for (;;) {
-            QString id;
-            for (const TransferJob &job : std::as_const(m_shared.jobs)) {
-                if (job.status == TransferStatus::queued) {
-                    id = job.id;
-                    break;
-                }
-            }
-            if (id.isEmpty())
-                break;
+    if (m_shared.runnerActive)
+        return;
+    m_shared.runnerActive = true;
+    if (!m_shared.runnerRunning) {
+        if (m_runner.joinable()) {
             lock.unlock();
-            try {
-                TransferRun(m_shared, id).execute();
-            } catch (const RunStopped &) {
-                // Shutting down: the job keeps its status and resumes at the next start.
-                lock.lock();
-                return;
-            } catch (const std::exception &error) {
-                std::cerr << "TRANSFER ERROR: " << error.what() << "\n    in the runner, job " << id.toStdString()
-                          << std::endl;
-                lock.lock();
-                break;
-            }
+            m_runner.join(); // ended by itself; never one left behind (those are detached)
             lock.lock();
         }
-        m_shared.runnerActive = false;
-        announceFromRunner(SaveRequest::ordinary);
+        m_shared.runnerRunning = true;
+        m_runner = std::thread(runnerLoop, m_sharedOwner, m_shared.runnerGeneration);
     }
+    m_shared.requestsChanged.notify_all();
 }

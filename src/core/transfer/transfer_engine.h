@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // What addJob needs; written with designated initialisers at the call site:
@@ -44,11 +45,11 @@ public:
         // Off: the state file is neither read nor written (the engine starts
         // loaded with an empty list).
         bool persistState = true;
-        // Test hook, called on the runner thread after each chunk is written,
-        // with the job's byte count; lets a test stop a run at a known byte.
-        std::function<void(std::int64_t copiedBytes)> afterChunk = {};
-        // Test hook, called on the runner thread as a file's verification starts.
-        std::function<void()> beforeVerify = {};
+        // Test hooks, called on the threads that do the file work.
+        TransferHooks hooks = {};
+        // How long a cancel or a shutdown waits for a run stuck in a read (a
+        // dying card) before the engine gives up on it.
+        int stuckRunGraceMs = 2000;
     };
 
     explicit TransferEngine(QObject *parent = nullptr);
@@ -101,6 +102,9 @@ public:
 
 signals:
     void changed();
+    // Files a run finished (copied, resumed, found already there or skipped),
+    // in the order it finished them.
+    void filesRecorded(const QString &jobId, const QList<FileRecord> &records);
 
 private:
     // Position behind the first running job, or the front (lock held).
@@ -110,12 +114,14 @@ private:
     // Drops the oldest finished jobs beyond historyLimit and the counted sets
     // of jobs that are gone; true when a job was dropped (lock held).
     bool trimHistory();
-    void forgetCountedSetsOfMissingJobs();
     void notifyAndSave(bool throttleSave = false);
     void scheduleSave(bool throttle);
     void saveState();
     void ensureRunner();
-    void runnerLoop();
+    // A cancelled run that has not ended after the grace time is stuck in a
+    // read: its job ends cancelled now and the queue goes on without it.
+    void giveUpIfStillRunning(const QString &id);
+    void abandonRunner(); // lock held
     // Runner-thread side of notification: at most one queued call pending.
     void announceFromRunner(SaveRequest request);
     void deliverAnnouncement();
@@ -125,7 +131,8 @@ private:
     void onWritten(const WriteOutcome &outcome);
 
     Options m_options;
-    TransferSharedState m_shared;
+    std::shared_ptr<TransferSharedState> m_sharedOwner;
+    TransferSharedState &m_shared;
     bool m_defaultVerifyCopies = false;
     bool m_loaded = false;
     bool m_shutDown = false;

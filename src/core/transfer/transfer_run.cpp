@@ -1,27 +1,24 @@
 #include "core/transfer/transfer_run.h"
 
+#include "core/transfer/copy_finisher.h"
+#include "core/transfer/destination_checks.h"
 #include "core/transfer/error_wording.h"
-#include "core/io/file_copy.h"
-#include "core/io/file_ops.h"
+#include "core/transfer/file_copier.h"
 #include "core/transfer/source_scan.h"
-#include "core/transfer/transfer_paths.h"
-#include "core/transfer/transfer_resume.h"
-#include "core/transfer/transfer_verify.h"
+#include "core/transfer/transfer_filters.h"
+#include "core/transfer/transfer_log.h"
 
 #include <QDateTime>
 
 #include <cerrno>
 #include <chrono>
-#include <iostream>
 
 namespace {
 
 const QString cancelledMessage = QStringLiteral("Cancelled");
-const QString resumeBlockedMessage =
-    QStringLiteral("Resume blocked: source file changed since partial copy (safety check).");
 
-// The job was removed while its run still held it (a cancelled job cleared
-// from the history): the run just ends.
+// The run no longer owns its job: cleared from the history while the run
+// still held it, or given up on by the engine. The run just ends.
 struct JobVanished
 {
 };
@@ -35,8 +32,12 @@ TransferRun::TransferRun(TransferSharedState &shared, const QString &jobId)
     m_stopwatch.start();
 }
 
+TransferRun::~TransferRun() = default;
+
 TransferJob &TransferRun::job()
 {
+    if (m_shared.abandonedIds.contains(m_id))
+        throw JobVanished{};
     const auto &jobs = std::as_const(m_shared.jobs);
     if (m_indexHint < 0 || m_indexHint >= jobs.size() || jobs.at(m_indexHint).id != m_id) {
         m_indexHint = m_shared.indexOf(m_id);
@@ -103,18 +104,14 @@ void TransferRun::tick(bool force)
         m_shared.announce(SaveRequest::throttled);
 }
 
-void TransferRun::countFile(const QString &source)
-{
-    QSet<QString> &counted = m_shared.countedSets[m_id];
-    if (counted.contains(source))
-        return;
-    counted.insert(source);
-    job().copiedFiles += 1;
-}
-
 bool TransferRun::checkPoint(bool forceTickOnCancel)
 {
+    const QString failure = m_finisher ? m_finisher->failure() : QString();
     Lock lock(m_shared.mutex);
+    if (!failure.isEmpty()) {
+        endFailed(failure, true);
+        return false;
+    }
     if (cancelRequested()) {
         endCancelled(forceTickOnCancel);
         return false;
@@ -126,58 +123,65 @@ bool TransferRun::checkPoint(bool forceTickOnCancel)
 void TransferRun::execute()
 {
     try {
-        {
-            Lock lock(m_shared.mutex);
-            TransferJob &j = job();
-            if (j.status != TransferStatus::queued)
-                return; // cancelled between being picked and being started
-            m_fixed = j;
-            m_resumedRun = j.copiedFiles > 0 || j.copiedBytes > 0;
-            j.errorMessage.clear();
-            if (j.startedAt == 0)
-                j.startedAt = QDateTime::currentMSecsSinceEpoch();
-            j.status = TransferStatus::running;
-            j.phase = Phase::scanning;
-            j.totalFiles = j.copiedFiles = j.verifiedFiles = j.totalBytes = j.copiedBytes = 0;
-            j.progress = j.speedBytesPerSec = 0.0;
-            j.etaSeconds.reset();
-            m_shared.announce(SaveRequest::ordinary);
-        }
-
-        const auto source = FileOps::statPath(m_fixed.source);
-        if (!source || !source->isDirectory) {
-            Lock lock(m_shared.mutex);
-            endFailed(QStringLiteral("Source folder not found"), false);
+        if (!begin() || !checkFolders())
             return;
-        }
-
-        QStringList files;
-        if (!scan(files) || !sizePass(files))
+        QList<QByteArray> listed;
+        std::vector<SourceFile> files;
+        if (!scan(listed) || !sizePass(listed, files))
             return;
-        primeResumeProgress(files);
+        listed.clear();
+        primeProgress(files);
+        if (!checkFreeSpace(files))
+            return;
         {
             Lock lock(m_shared.mutex);
             m_shared.announce(SaveRequest::ordinary);
             m_stopwatch.restart();
             m_meter.start(job().copiedBytes);
         }
-        if (!copyLoop(files))
-            return;
-
-        Lock lock(m_shared.mutex);
-        TransferJob &j = job();
-        j.progress = 1.0;
-        j.etaSeconds = 0;
-        j.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
-        j.status = TransferStatus::completed;
-        j.currentFile.clear();
-        j.finishedAt = QDateTime::currentMSecsSinceEpoch();
-        m_shared.announce(SaveRequest::ordinary);
+        if (copyLoop(files))
+            complete();
     } catch (const JobVanished &) {
     }
 }
 
-bool TransferRun::scan(QStringList &files)
+bool TransferRun::begin()
+{
+    Lock lock(m_shared.mutex);
+    TransferJob &j = job();
+    if (j.status != TransferStatus::queued)
+        return false; // cancelled between being picked and being started
+    m_fixed = j;
+    m_source = FsPath::fromText(j.source);
+    m_destination = FsPath::fromText(j.destination);
+    j.errorMessage.clear();
+    if (j.startedAt == 0)
+        j.startedAt = QDateTime::currentMSecsSinceEpoch();
+    j.status = TransferStatus::running;
+    j.phase = Phase::scanning;
+    j.totalFiles = j.copiedFiles = j.verifiedFiles = j.totalBytes = j.copiedBytes = 0;
+    j.progress = j.speedBytesPerSec = 0.0;
+    j.etaSeconds.reset();
+    m_shared.announce(SaveRequest::ordinary);
+    return true;
+}
+
+bool TransferRun::checkFolders()
+{
+    const auto source = FileOps::statPath(m_source);
+    QString problem;
+    if (!source || !source->isDirectory())
+        problem = QStringLiteral("Source folder not found");
+    else
+        problem = DestinationChecks::overlapProblem(m_fixed.source, m_fixed.destination);
+    if (problem.isEmpty())
+        return true;
+    Lock lock(m_shared.mutex);
+    endFailed(problem, false);
+    return false;
+}
+
+bool TransferRun::scan(QList<QByteArray> &listed)
 {
     bool cancelled = false;
     const auto keepGoing = [&] {
@@ -188,11 +192,11 @@ bool TransferRun::scan(QStringList &files)
         cancelled = true;
         return false;
     };
-    const auto onFile = [&](const QString &file) {
-        if (TransferPaths::passesFilters(m_fixed, file))
-            files.append(file);
+    const auto onFile = [&](const QByteArray &relative) {
+        if (TransferFilters::passes(m_fixed.includeExtensions, m_fixed.excludeFolders, relative))
+            listed.append(relative);
     };
-    const SourceScan::Result result = SourceScan::listFiles(m_fixed.source, keepGoing, onFile);
+    const SourceScan::Result result = SourceScan::listFiles(m_source, keepGoing, onFile);
     Lock lock(m_shared.mutex);
     if (result == SourceScan::Result::failed) {
         endFailed(QStringLiteral("Couldn't read source folder (permission or device issue)."), false);
@@ -200,19 +204,25 @@ bool TransferRun::scan(QStringList &files)
     }
     if (cancelled)
         return false;
-    job().totalFiles = files.size();
+    job().totalFiles = listed.size();
     m_shared.announce(SaveRequest::ordinary);
     return true;
 }
 
-bool TransferRun::sizePass(const QStringList &files)
+bool TransferRun::sizePass(const QList<QByteArray> &listed, std::vector<SourceFile> &files)
 {
+    files.reserve(static_cast<std::size_t>(listed.size()));
     std::int64_t sum = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    for (qsizetype i = 0; i < listed.size(); ++i) {
         if (!checkPoint(false))
             return false;
-        if (const auto st = FileOps::statPath(files[i]))
-            sum += st->size;
+        SourceFile file{.relative = listed[i], .path = m_source / listed[i]};
+        if (const auto st = FileOps::lstatPath(file.path))
+            file.stat = *st;
+        else
+            file.vanished = true;
+        sum += file.stat.size;
+        files.push_back(std::move(file));
         if (i % 60 == 0) {
             Lock lock(m_shared.mutex);
             job().totalBytes = sum;
@@ -224,9 +234,16 @@ bool TransferRun::sizePass(const QStringList &files)
     return true;
 }
 
-void TransferRun::primeResumeProgress(const QStringList &files)
+void TransferRun::primeProgress(std::vector<SourceFile> &files)
 {
-    QSet<QString> counted;
+    m_planner.emplace(FilePlanner::Settings{.sortMode = m_fixed.sortMode,
+                                            .duplicateAction = m_fixed.duplicateAction,
+                                            .compareInFull = m_fixed.verifyCopies},
+                      [this] { return keepFinishing(); },
+                      [this] {
+                          if (m_finisher)
+                              m_finisher->finishAll();
+                      });
     std::int64_t bytes = 0;
     std::int64_t count = 0;
     const auto publish = [&] {
@@ -234,20 +251,19 @@ void TransferRun::primeResumeProgress(const QStringList &files)
         j.copiedBytes = bytes;
         j.copiedFiles = count;
         j.progress = j.totalBytes == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(j.totalBytes);
-        m_shared.countedSets[m_id] = counted;
     };
-    {
-        Lock lock(m_shared.mutex);
-        m_shared.countedSets[m_id].clear();
-    }
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         {
             Lock lock(m_shared.mutex);
             if (cancelRequested())
                 return; // the copy loop's first check ends the run
             waitIfPaused(lock);
         }
-        bytes += primedBytesOf(files[i], counted, count);
+        SourceFile &file = files[i];
+        if (!file.vanished)
+            file.primedBytes = m_planner->bytesAlreadyThere(file, m_destination, &file.primedAsDone);
+        bytes += file.primedBytes;
+        count += file.primedAsDone ? 1 : 0;
         if (i % 60 == 0) {
             Lock lock(m_shared.mutex);
             publish();
@@ -258,155 +274,176 @@ void TransferRun::primeResumeProgress(const QStringList &files)
     publish();
 }
 
-std::int64_t TransferRun::primedBytesOf(const QString &source, QSet<QString> &counted, std::int64_t &count) const
+bool TransferRun::checkFreeSpace(const std::vector<SourceFile> &files)
 {
-    const auto sourceStat = FileOps::statPath(source);
-    if (!sourceStat)
-        return 0;
-    const QString destination = TransferPaths::buildSortedDestinationPath(m_fixed, source);
-    const auto destinationStat = FileOps::statPath(destination);
-    if (!destinationStat || destinationStat->size < 1 || m_fixed.duplicateAction == DuplicateAction::overwrite)
-        return 0;
-    if (destinationStat->size >= sourceStat->size) {
-        // Under rename only a copy the copy loop will skip counts as done;
-        // anything else is copied beside it and counts when it is copied.
-        if (m_fixed.duplicateAction == DuplicateAction::rename
-            && !TransferResume::resolveDuplicateForResume(m_fixed.duplicateAction, destination, source,
-                                                          sourceStat->size, m_resumedRun).path.isEmpty())
-            return 0;
-        if (!counted.contains(source)) {
-            counted.insert(source);
-            ++count;
-        }
-        return sourceStat->size;
-    }
-    // Only a real partial copy is resumed, so only its bytes count as done.
-    return TransferResume::isPartialCopyOf(destination, destinationStat->size, source) ? destinationStat->size : 0;
+    std::int64_t needed = 0;
+    for (const SourceFile &file : files)
+        needed += std::max<std::int64_t>(0, file.stat.size - file.primedBytes);
+    const QString problem = DestinationChecks::freeSpaceProblem(m_fixed.destination, needed);
+    if (problem.isEmpty())
+        return true;
+    Lock lock(m_shared.mutex);
+    endFailed(problem, false);
+    return false;
 }
 
-bool TransferRun::copyLoop(const QStringList &files)
+bool TransferRun::copyLoop(std::vector<SourceFile> &files)
 {
-    for (const QString &file : files) {
-        if (!checkPoint(true))
-            return false;
-        if (!processFileGuarded(file))
+    CopyFinisher finisher({.verify = m_fixed.verifyCopies, .algorithm = HashAlgorithm::sha256, .jobId = m_id},
+                          {.keepGoing = [this] { return keepFinishing(); },
+                           .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
+                           .finished = [this](const SourceFile &file, const QList<FileRecord> &records) {
+                               fileFinished(file, records);
+                           }});
+    m_finisher = &finisher;
+    struct Reset
+    {
+        CopyFinisher *&finisher;
+        ~Reset() { finisher = nullptr; }
+    } reset{m_finisher};
+
+    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, m_shared.hooks.beforeRead);
+    for (SourceFile &file : files) {
+        if (!checkPoint(true) || !processFile(file, copier, finisher))
             return false;
     }
+    {
+        Lock lock(m_shared.mutex);
+        m_copierIdle = true;
+        if (m_fixed.verifyCopies && finisher.failure().isEmpty()) {
+            job().phase = Phase::verifying;
+            m_shared.announce(SaveRequest::throttled);
+        }
+    }
+    if (!finisher.finishAll())
+        return endStopped();
     return true;
 }
 
-bool TransferRun::processFileGuarded(const QString &source)
+bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher &finisher)
 {
     try {
-        return processFile(source);
+        if (file.vanished)
+            throw FileOps::FileError("open", file.path, ENOENT);
+        const TargetPlan target = m_planner->plan(file, m_destination);
+        accountPlanned(file, target);
+        const std::optional<HashAlgorithm> digest =
+            m_fixed.verifyCopies ? std::optional(HashAlgorithm::sha256) : std::nullopt;
+        std::optional<CopiedFile> copied = copier.copy(file, {target}, digest);
+        if (!copied || !finisher.add(std::move(*copied)))
+            return endStopped();
+        return true;
+    } catch (const PlanStopped &) {
+        return endStopped();
+    } catch (const FileOps::FileError &error) {
+        fail(error, ErrorWording::messageFor(error), &file);
     } catch (const std::exception &error) {
-        const QString text = QString::fromLocal8Bit(error.what());
-        std::cerr << "TRANSFER ERROR: " << error.what() << "\n    in job " << m_id.toStdString() << " at file "
-                  << source.toStdString() << std::endl;
-        Lock lock(m_shared.mutex);
-        endFailed(ErrorWording::messageFor(text), true);
-        return false;
+        fail(error, QString::fromLocal8Bit(error.what()), &file);
     }
-}
-
-bool TransferRun::processFile(const QString &source)
-{
-    const QString destination = TransferPaths::buildSortedDestinationPath(m_fixed, source);
-    FileOps::makeFolders(TransferPaths::dirname(destination));
-    const auto sourceStat = FileOps::statPath(source);
-    if (!sourceStat)
-        throw FileOps::FileError("read size", source, errno);
-
-    const TransferResume::Target target = TransferResume::resolveDuplicateForResume(
-        m_fixed.duplicateAction, destination, source, sourceStat->size, m_resumedRun);
-    const auto existing = FileOps::statPath(target.path);
-    // Never open the source itself for writing (a destination that is the
-    // source folder): it is left as it is and counts as processed.
-    if (target.path.isEmpty() || (existing && existing->sameFileAs(*sourceStat))) {
-        Lock lock(m_shared.mutex);
-        countFile(source);
-        tick(true);
-        return true;
-    }
-
-    std::int64_t offset = 0;
-    if (target.resumable && m_fixed.duplicateAction != DuplicateAction::overwrite && existing) {
-        if (!TransferResume::canResumePartial(target.path, source)) {
-            Lock lock(m_shared.mutex);
-            endFailed(resumeBlockedMessage, true);
-            return false;
-        }
-        offset = existing->size;
-    }
-    {
-        Lock lock(m_shared.mutex);
-        job().phase = Phase::copying;
-        job().currentFile = source;
-        m_shared.announce(SaveRequest::throttled);
-    }
-    if (!copyWithProgress(source, target.path, offset))
-        return false;
-    if (m_fixed.verifyCopies && !verifyCopy(target.path, source))
-        return false;
-    Lock lock(m_shared.mutex);
-    countFile(source);
-    tick(true);
-    return true;
-}
-
-bool TransferRun::copyWithProgress(const QString &source, const QString &destination, std::int64_t offset)
-{
-    const auto chunkPoint = [this](std::int64_t bytesJustWritten) {
-        if (bytesJustWritten > 0 && m_shared.afterChunk)
-            m_shared.afterChunk(lockedCopiedBytes() + bytesJustWritten);
-        Lock lock(m_shared.mutex);
-        if (bytesJustWritten > 0) {
-            job().copiedBytes += bytesJustWritten;
-            tick(false);
-        }
-        if (!cancelRequested() && m_shared.pausedIds.contains(m_id))
-            waitIfPaused(lock);
-        if (cancelRequested()) {
-            endCancelled(true);
-            return false;
-        }
-        return true;
-    };
-    return FileCopy::copy(source, destination, offset, chunkPoint) == FileCopy::Outcome::done;
-}
-
-std::int64_t TransferRun::lockedCopiedBytes()
-{
-    Lock lock(m_shared.mutex);
-    return job().copiedBytes;
-}
-
-bool TransferRun::verifyCopy(const QString &destination, const QString &source)
-{
-    {
-        Lock lock(m_shared.mutex);
-        job().phase = Phase::verifying;
-        m_shared.announce(SaveRequest::throttled);
-    }
-    if (m_shared.beforeVerify)
-        m_shared.beforeVerify();
-    const auto checkPoint = [this] {
-        Lock lock(m_shared.mutex);
-        if (cancelRequested())
-            return false;
-        waitIfPaused(lock);
-        return true;
-    };
-    const TransferVerify::Result result =
-        TransferVerify::verifyFilePair(destination, source, checkPoint, &m_shared.stopFlag);
-    Lock lock(m_shared.mutex);
-    if (result.passed) {
-        job().verifiedFiles += 1;
-        return true;
-    }
-    if (cancelRequested())
-        endCancelled(true);
-    else
-        endFailed(result.message.isEmpty() ? TransferVerify::contentDiffers : result.message, true);
     return false;
+}
+
+void TransferRun::accountPlanned(SourceFile &file, const TargetPlan &target)
+{
+    // What priming guessed from sizes alone is put right by what planning found.
+    const std::int64_t done = target.writes() ? target.resumeFrom : file.stat.size;
+    Lock lock(m_shared.mutex);
+    TransferJob &j = job();
+    j.copiedBytes += done - file.primedBytes;
+    file.primedBytes = done;
+    j.phase = Phase::copying;
+    j.currentFile = file.path.toDisplay();
+    m_shared.announce(SaveRequest::throttled);
+}
+
+bool TransferRun::chunkPoint(std::int64_t bytesJustWritten)
+{
+    if (bytesJustWritten > 0 && m_shared.hooks.afterChunk) {
+        std::int64_t copied = 0;
+        {
+            Lock lock(m_shared.mutex);
+            copied = job().copiedBytes;
+        }
+        m_shared.hooks.afterChunk(copied + bytesJustWritten);
+    }
+    const bool finishingFailed = m_finisher && !m_finisher->failure().isEmpty();
+    Lock lock(m_shared.mutex);
+    if (bytesJustWritten > 0) {
+        job().copiedBytes += bytesJustWritten;
+        tick(false);
+    }
+    if (finishingFailed || cancelRequested())
+        return false;
+    waitIfPaused(lock);
+    return !cancelRequested();
+}
+
+bool TransferRun::keepFinishing()
+{
+    Lock lock(m_shared.mutex);
+    if (cancelRequested())
+        return false;
+    waitIfPaused(lock);
+    return !cancelRequested();
+}
+
+bool TransferRun::endStopped()
+{
+    const QString failure = m_finisher ? m_finisher->failure() : QString();
+    Lock lock(m_shared.mutex);
+    if (!failure.isEmpty())
+        endFailed(failure, true);
+    else
+        endCancelled(true);
+    return false;
+}
+
+void TransferRun::fail(const std::exception &error, const QString &message, const SourceFile *file)
+{
+    qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << QString::fromLocal8Bit(error.what()) << "\n    in job"
+                                    << m_id << "at file" << (file ? file->path.toDisplay() : QString());
+    Lock lock(m_shared.mutex);
+    endFailed(message, true);
+}
+
+void TransferRun::fileFinished(const SourceFile &file, const QList<FileRecord> &records)
+{
+    Lock lock(m_shared.mutex);
+    TransferJob &j = job();
+    if (!file.primedAsDone)
+        j.copiedFiles += 1;
+    for (const FileRecord &record : records) {
+        if (record.verified) {
+            j.verifiedFiles += 1;
+            break;
+        }
+    }
+    m_shared.pendingRecords[m_id].append(records);
+    tick(true);
+}
+
+void TransferRun::showVerifying(const SourceFile &file, const FsPath &copy)
+{
+    if (m_shared.hooks.beforeVerify)
+        m_shared.hooks.beforeVerify(copy.toDisplay());
+    Lock lock(m_shared.mutex);
+    if (!m_copierIdle)
+        return; // the screens keep showing the copy that is going on
+    TransferJob &j = job();
+    j.phase = Phase::verifying;
+    j.currentFile = file.path.toDisplay();
+    m_shared.announce(SaveRequest::throttled);
+}
+
+void TransferRun::complete()
+{
+    Lock lock(m_shared.mutex);
+    TransferJob &j = job();
+    j.progress = 1.0;
+    j.etaSeconds = 0;
+    j.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
+    j.status = TransferStatus::completed;
+    j.currentFile.clear();
+    j.finishedAt = QDateTime::currentMSecsSinceEpoch();
+    m_shared.announce(SaveRequest::ordinary);
 }

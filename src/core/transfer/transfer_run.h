@@ -1,32 +1,34 @@
 #pragma once
 
-#include "core/transfer/transfer_job.h"
+#include "core/io/file_ops.h"
+#include "core/transfer/file_plan.h"
 #include "core/transfer/progress_meter.h"
+#include "core/transfer/transfer_job.h"
 #include "core/transfer/transfer_shared_state.h"
 
 #include <QElapsedTimer>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
-// Thrown at a check point when the engine shuts down: the run stops where it
-// is and its job keeps its status, so it resumes at the next start.
-struct RunStopped
-{
-};
+class CopyFinisher;
 
-// One run of one job on the runner thread: scan, size pass, priming, copy loop
-// and completion. Every change to the job is made under the shared lock and
-// announced; file work happens with the lock released.
+// One run of one job: checks, scan, size pass, priming, the free-space check,
+// then every file planned, copied and handed to the finishing thread, which
+// flushes, verifies and names the copies. Every change to the job is made
+// under the shared lock and announced; file work happens with it released.
 class TransferRun
 {
 public:
     TransferRun(TransferSharedState &shared, const QString &jobId);
+    ~TransferRun();
 
-    // Returns when the job ended (completed, failed or cancelled); throws
-    // RunStopped when the engine shuts down meanwhile.
+    // Returns when the job ended (completed, failed or cancelled), or when the
+    // run no longer owns its job (cleared from the history, or given up on);
+    // throws RunStopped when the engine shuts down meanwhile.
     void execute();
 
 private:
@@ -40,28 +42,39 @@ private:
     void end(TransferStatus status, const QString &phase, const QString &message, bool forceTick);
     void waitIfPaused(Lock &lock);
     void tick(bool force);
-    void countFile(const QString &source);
-    std::int64_t lockedCopiedBytes(); // takes the lock itself; test hook only
 
-    bool scan(QStringList &files);
-    bool sizePass(const QStringList &files);
-    void primeResumeProgress(const QStringList &files);
-    // Bytes already at the file's destination; counts complete copies.
-    std::int64_t primedBytesOf(const QString &source, QSet<QString> &counted, std::int64_t &count) const;
-    bool copyLoop(const QStringList &files);
-    // False when the run ends with this file.
-    bool processFile(const QString &source);
-    bool processFileGuarded(const QString &source);
+    bool begin();
+    bool checkFolders();
+    bool scan(QList<QByteArray> &listed);
+    bool sizePass(const QList<QByteArray> &listed, std::vector<SourceFile> &files);
+    void primeProgress(std::vector<SourceFile> &files);
+    bool checkFreeSpace(const std::vector<SourceFile> &files);
+    bool copyLoop(std::vector<SourceFile> &files);
+    bool processFile(SourceFile &file, class FileCopier &copier, CopyFinisher &finisher);
+    void complete();
+
     // A check point between steps: cancel check, then a pause point.
     bool checkPoint(bool forceTickOnCancel);
-    bool copyWithProgress(const QString &source, const QString &destination, std::int64_t offset);
-    bool verifyCopy(const QString &destination, const QString &source);
+    // The copier's point before every chunk.
+    bool chunkPoint(std::int64_t bytesJustWritten);
+    // The finishing thread's (and a full comparison's) point: false on cancel.
+    bool keepFinishing();
+    // Ends the run after a copy or the finishing stopped early.
+    bool endStopped();
+    void fail(const std::exception &error, const QString &message, const SourceFile *file);
+    void accountPlanned(SourceFile &file, const TargetPlan &target);
+    void fileFinished(const SourceFile &file, const QList<FileRecord> &records);
+    void showVerifying(const SourceFile &file, const FsPath &copy);
 
     TransferSharedState &m_shared;
     const QString m_id;
     TransferJob m_fixed; // the fields that never change after creation
-    bool m_resumedRun = false; // the job had made progress before this run
+    FsPath m_source;
+    FsPath m_destination;
     int m_indexHint = -1;
     ProgressMeter m_meter;
     QElapsedTimer m_stopwatch;
+    std::optional<FilePlanner> m_planner;
+    CopyFinisher *m_finisher = nullptr; // while the copy loop runs
+    bool m_copierIdle = false;          // guarded by the lock: only finishing is left
 };

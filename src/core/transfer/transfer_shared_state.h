@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transfer/file_record.h"
 #include "core/transfer/transfer_job.h"
 
 #include <QHash>
@@ -9,13 +10,33 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
 // How urgently a change should reach the state file; a larger value outranks.
 enum class SaveRequest { none, throttled, ordinary };
 
-// What the engine's GUI-thread operations and its runner thread share. Every
+// Thrown at a check point when the engine shuts down: the run stops where it
+// is and its job keeps its status, so it resumes at the next start.
+struct RunStopped
+{
+};
+
+// Test hooks, called on the threads that do the file work.
+struct TransferHooks
+{
+    // After each chunk is written, with the job's byte count.
+    std::function<void(std::int64_t copiedBytes)> afterChunk = {};
+    // As a copy's verification starts, with the path being read back.
+    std::function<void(const QString &copyPath)> beforeVerify = {};
+    // Before every read of a source file (a test can make a read hang here).
+    std::function<void()> beforeRead = {};
+};
+
+// What the engine's GUI-thread operations and the threads of its runs share.
+// It is owned jointly, so a run the engine had to give up on (stuck in a read
+// of a dying card) can still wake up safely after the engine is gone. Every
 // field except `stopFlag` is guarded by `mutex`, which is never held across
 // file work.
 struct TransferSharedState
@@ -27,18 +48,23 @@ struct TransferSharedState
     QList<TransferJob> jobs;
     QSet<QString> pausedIds;
     QSet<QString> cancelledIds;
-    QHash<QString, QSet<QString>> countedSets; // source paths counted in copiedFiles
+    // Runs given up on: they must never touch their job again.
+    QSet<QString> abandonedIds;
+    // Records of finished files, handed to observers on the GUI thread.
+    QHash<QString, QList<FileRecord>> pendingRecords;
     bool runnerActive = false;
+    // A runner thread whose generation is older than this one was given up on.
+    int runnerGeneration = 0;
+    bool runnerRunning = false; // the current generation's thread has not ended
     bool stopping = false;
     // The same as `stopping`, for loops that must not take the lock.
     std::atomic<bool> stopFlag{false};
 
-    // Tells observers about a change from the runner thread; called with
-    // `mutex` held. Requests fold together until they are delivered.
+    // Tells observers about a change from a run's thread; called with `mutex`
+    // held. Requests fold together until they are delivered. A no-op once the
+    // engine is gone.
     std::function<void(SaveRequest)> announce;
-    // Test hook: called with the lock released after each chunk is written.
-    std::function<void(std::int64_t copiedBytes)> afterChunk;
-    std::function<void()> beforeVerify;
+    TransferHooks hooks;
 
     int indexOf(const QString &id) const
     {

@@ -1,41 +1,31 @@
 #include "core/transfer/transfer_verify.h"
 
-#include "core/io/file_hash.h"
 #include "core/io/file_ops.h"
 
-#include <cerrno>
-#include <future>
+#include <vector>
 
 namespace TransferVerify {
 
-Result verifyFilePair(const QString &destination, const QString &source, const CheckPoint &checkPoint,
-                      const std::atomic<bool> *abort)
+Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QByteArray &sourceDigest,
+                  HashAlgorithm algorithm, const KeepGoing &keepGoing)
 {
-    if (!checkPoint())
-        return {};
+    constexpr std::int64_t blockSize = 1024 * 1024;
     try {
-        const auto sourceStat = FileOps::statPath(source);
-        const auto destinationStat = FileOps::statPath(destination);
-        if (!sourceStat || !destinationStat)
-            return {false, unreadable};
-        if (sourceStat->size != destinationStat->size)
+        if (FileOps::statOpen(fd, path).size != sourceSize)
             return {false, sizesDiffer};
-
-        // A second thread pays off only when hashing outweighs starting it.
-        constexpr std::int64_t parallelFrom = 8 * 1024 * 1024;
-        auto sourceDigest = std::async(sourceStat->size >= parallelFrom ? std::launch::async : std::launch::deferred,
-                                       [&] { return FileHash::sha256Hex(source, abort); });
-        std::optional<QString> destinationDigest;
-        try {
-            destinationDigest = FileHash::sha256Hex(destination, abort);
-        } catch (...) {
-            sourceDigest.wait();
-            throw;
+        FileOps::dropCachedPages(fd);
+        Digest digest(algorithm);
+        std::vector<char> buffer(blockSize);
+        for (std::int64_t position = 0;;) {
+            if (!keepGoing())
+                return {};
+            const std::int64_t n = FileOps::readFullAt(fd, buffer.data(), blockSize, position, path);
+            if (n == 0)
+                break;
+            digest.update(buffer.data(), static_cast<std::size_t>(n));
+            position += n;
         }
-        const std::optional<QString> sourceHex = sourceDigest.get();
-        if (!checkPoint() || !sourceHex || !destinationDigest)
-            return {};
-        if (*sourceHex != *destinationDigest)
+        if (digest.finishHex() != sourceDigest)
             return {false, contentDiffers};
         return {true, {}};
     } catch (const FileOps::FileError &) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "core/io/digest.h"
+#include "core/io/fs_path.h"
+
+#include <QByteArray>
 #include <QString>
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 
+// Reading a copy back from its medium and comparing it with its source.
 namespace TransferVerify {
 
 inline const QString sizesDiffer = QStringLiteral("Verification failed: file sizes do not match");
@@ -17,15 +22,14 @@ struct Result
     QString message; // why it did not pass; empty when cut short by a cancel
 };
 
-// Called at the start and after the digests: false when the job was
-// cancelled (the check then ends without a message); otherwise it is the
+// Asked before every MiB read back: false stops (a cancel), and it is the
 // place to hold for a pause.
-using CheckPoint = std::function<bool()>;
+using KeepGoing = std::function<bool()>;
 
-// Compares sizes, then SHA-256 digests of `destination` and `source`. The two
-// digests are computed at the same time on two threads. `abort` stops the
-// reading early (shutdown); the check point after the digests reacts to it.
-Result verifyFilePair(const QString &destination, const QString &source, const CheckPoint &checkPoint,
-                      const std::atomic<bool> *abort = nullptr);
+// Verifies the copy open at `fd` (readable, flushed to its medium): its cached
+// pages are dropped so that it is read from the medium, then its size and its
+// digest are compared with the source's, computed while the copy was written.
+Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QByteArray &sourceDigest,
+                  HashAlgorithm algorithm, const KeepGoing &keepGoing);
 
 } // namespace TransferVerify

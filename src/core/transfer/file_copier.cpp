@@ -1,0 +1,180 @@
+#include "core/transfer/file_copier.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace FileOps;
+
+namespace {
+
+// Writing out starts every few MiB instead of all at the flush, so the flush
+// at the end of a batch finds little left to do.
+constexpr std::int64_t writeBackStep = 8 * 1024 * 1024;
+
+WrittenTarget openTemporary(TargetPlan plan)
+{
+    FileHandle file(openOrThrow(plan.temporaryPath, O_RDWR | O_CREAT, "open"));
+    if (!tryLockExclusive(file.fd())) {
+        throw FileError(QStringLiteral("%1 is being written by another copy").arg(plan.temporaryPath.toDisplay()),
+                        EWOULDBLOCK);
+    }
+    // A partial copy is continued only if it is still as long as planned.
+    if (plan.resumeFrom > 0 && statOpen(file.fd(), plan.temporaryPath).size != plan.resumeFrom)
+        plan.resumeFrom = 0;
+    if (plan.resumeFrom == 0 && ::ftruncate(file.fd(), 0) != 0)
+        throw FileError("write", plan.temporaryPath, errno);
+    return {std::move(plan), std::move(file)};
+}
+
+void writeAt(WrittenTarget &target, const char *data, std::int64_t size, std::int64_t position)
+{
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(target.file.fd(), data + done, static_cast<size_t>(size - done), position + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("write", target.plan.temporaryPath, errno);
+        }
+        done += n;
+    }
+    const std::int64_t end = position + size;
+    if (end / writeBackStep != position / writeBackStep)
+        startWriteBack(target.file.fd(), (end / writeBackStep - 1) * writeBackStep, writeBackStep);
+}
+
+void checkUnchanged(int in, const SourceFile &file, std::int64_t bytesRead)
+{
+    if (bytesRead < file.stat.size) {
+        throw FileError(QStringLiteral("Source file ended early: %1 (%2 of %3 bytes could be read)")
+                            .arg(file.path.toDisplay())
+                            .arg(bytesRead)
+                            .arg(file.stat.size));
+    }
+    const FileStat after = statOpen(in, file.path);
+    if (bytesRead != file.stat.size || after.size != file.stat.size || after.modifiedNs != file.stat.modifiedNs)
+        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()));
+}
+
+} // namespace
+
+std::int64_t CopiedFile::bytes() const
+{
+    return source.stat.size;
+}
+
+FileCopier::FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead)
+    : m_chunkPoint(std::move(chunkPoint))
+    , m_beforeRead(std::move(beforeRead))
+{
+}
+
+std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<TargetPlan> targets,
+                                           std::optional<HashAlgorithm> digestAlgorithm)
+{
+    CopiedFile result{.source = file};
+    for (TargetPlan &target : targets) {
+        if (!target.writes())
+            result.untouched.push_back(std::move(target));
+    }
+    std::erase_if(targets, [](const TargetPlan &target) { return !target.writes(); });
+    if (targets.empty())
+        return result;
+
+    FileStat opened;
+    FileHandle in = openRegularForReading(file.path, &opened);
+    if (opened.size != file.stat.size || opened.modifiedNs != file.stat.modifiedNs)
+        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()));
+    ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (TargetPlan &target : targets)
+        result.written.push_back(openTemporary(std::move(target)));
+
+    // The digest covers the whole source, so a continued copy reads the part
+    // it already has too (without writing it again).
+    std::int64_t position = 0;
+    if (!digestAlgorithm) {
+        position = file.stat.size;
+        for (const WrittenTarget &target : result.written)
+            position = std::min(position, target.plan.resumeFrom);
+    }
+    bool done = false;
+    if (!digestAlgorithm && result.written.size() == 1) {
+        if (!copyInKernel(in.fd(), file, result.written.front(), position, done))
+            return std::nullopt;
+    }
+    if (!done) {
+        std::optional<Digest> digest;
+        if (digestAlgorithm)
+            digest.emplace(*digestAlgorithm);
+        if (!copyThroughBuffer(in.fd(), file, result.written, position, digest ? &*digest : nullptr))
+            return std::nullopt;
+        if (digest)
+            result.digest = digest->finishHex();
+    }
+    checkUnchanged(in.fd(), file, position);
+    for (WrittenTarget &target : result.written)
+        setModifiedTime(target.file.fd(), file.stat.modifiedNs, target.plan.temporaryPath);
+    return result;
+}
+
+bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &target, std::int64_t &position,
+                              bool &done)
+{
+    std::int64_t justWritten = 0;
+    for (;;) {
+        if (!m_chunkPoint(justWritten))
+            return false;
+        if (m_beforeRead)
+            m_beforeRead();
+        loff_t inOffset = position;
+        loff_t outOffset = position;
+        const ssize_t n = ::copy_file_range(in, &inOffset, target.file.fd(), &outOffset, chunkSize, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                return true; // the kernel cannot copy between these two: the buffer does it
+            // Which side failed is not told; a read error is the likelier on a card.
+            throw FileError("copy", errno == ENOSPC || errno == EDQUOT ? target.plan.temporaryPath : file.path, errno);
+        }
+        if (n == 0) {
+            done = true;
+            return true;
+        }
+        const std::int64_t end = position + n;
+        if (end / writeBackStep != position / writeBackStep)
+            startWriteBack(target.file.fd(), (end / writeBackStep - 1) * writeBackStep, writeBackStep);
+        position = end;
+        justWritten = n;
+    }
+}
+
+bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
+                                   std::int64_t &position, Digest *digest)
+{
+    if (m_buffer.empty())
+        m_buffer.resize(chunkSize);
+    std::int64_t justWritten = 0;
+    for (;;) {
+        if (!m_chunkPoint(justWritten))
+            return false;
+        if (m_beforeRead)
+            m_beforeRead();
+        const std::int64_t n = readFullAt(in, m_buffer.data(), chunkSize, position, file.path);
+        if (n == 0)
+            return true;
+        if (digest)
+            digest->update(m_buffer.data(), static_cast<std::size_t>(n));
+        justWritten = 0;
+        for (WrittenTarget &target : targets) {
+            // Only what lies past the part a continued copy already has.
+            const std::int64_t skip = std::clamp<std::int64_t>(target.plan.resumeFrom - position, 0, n);
+            if (skip < n)
+                writeAt(target, m_buffer.data() + skip, n - skip, position + skip);
+            justWritten = std::max(justWritten, n - skip);
+        }
+        position += n;
+    }
+}

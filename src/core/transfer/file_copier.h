@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/io/digest.h"
+#include "core/io/file_ops.h"
+#include "core/transfer/file_plan.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A copy written whole under its temporary name, still open and locked so that
+// no other writer can take it for an interrupted copy until it has its name.
+struct WrittenTarget
+{
+    TargetPlan plan;
+    FileOps::FileHandle file;
+};
+
+// One source file once its bytes are written: what the finishing step needs.
+struct CopiedFile
+{
+    SourceFile source;
+    std::vector<TargetPlan> untouched = {}; // already there or skipped: nothing written
+    std::vector<WrittenTarget> written = {};
+    QByteArray digest = {}; // of the whole source, when one was computed
+    std::int64_t bytes() const;
+};
+
+// Reads a source file once and writes it to the temporary file of every
+// target that needs it, continuing interrupted copies where they stopped,
+// computing the source's digest from the same buffers when asked, and keeping
+// the source's modification time.
+class FileCopier
+{
+public:
+    static constexpr std::int64_t chunkSize = 1024 * 1024;
+
+    // Called before every chunk with the bytes the previous chunk added (0
+    // before the first): the place to count progress, hold for a pause and
+    // check for a cancel. False stops the copy.
+    using ChunkPoint = std::function<bool(std::int64_t bytesJustWritten)>;
+    // Test hook: called on the copying thread before every read of a source.
+    using BeforeRead = std::function<void()>;
+
+    FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead = {});
+
+    // nullopt when the chunk point stopped the copy; what was written stays
+    // under the temporary names for a later run. Throws FileOps::FileError,
+    // also when the source ends before its size or changes while it is read.
+    std::optional<CopiedFile> copy(const SourceFile &file, std::vector<TargetPlan> targets,
+                                   std::optional<HashAlgorithm> digest);
+
+private:
+    bool copyInKernel(int in, const SourceFile &file, WrittenTarget &target, std::int64_t &position, bool &done);
+    bool copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
+                           std::int64_t &position, Digest *digest);
+
+    ChunkPoint m_chunkPoint;
+    BeforeRead m_beforeRead;
+    std::vector<char> m_buffer;
+};

@@ -1,0 +1,195 @@
+#include "core/transfer/file_plan.h"
+
+#include "core/io/file_hash.h"
+#include "core/transfer/destination_layout.h"
+#include "core/transfer/partial_copy.h"
+
+#include <cerrno>
+#include <future>
+
+using FileOps::FileError;
+using FileOps::FileStat;
+
+const QString FilePlanner::resumeBlockedMessage =
+    QStringLiteral("Resume blocked: source file changed since partial copy (safety check).");
+
+FilePlanner::FilePlanner(Settings settings, KeepGoing keepGoing, WaitForPendingCopies waitForPending)
+    : m_settings(settings)
+    , m_keepGoing(std::move(keepGoing))
+    , m_waitForPending(std::move(waitForPending))
+{
+}
+
+FsPath FilePlanner::finalPathFor(const SourceFile &file, const FsPath &root) const
+{
+    return DestinationLayout::destinationFor(root, m_settings.sortMode, file.relative, file.stat.modifiedNs);
+}
+
+void FilePlanner::ensureFolder(const FsPath &folder)
+{
+    if (m_knownFolders.contains(folder))
+        return;
+    if (FileOps::makeFolders(folder))
+        m_newFolders.insert(folder);
+    m_knownFolders.insert(folder);
+}
+
+std::optional<FileStat> FilePlanner::existing(const FsPath &path) const
+{
+    // A folder this run made holds nothing but what this run put there.
+    if (folderIsNew(path.parent()))
+        return std::nullopt;
+    return FileOps::lstatPath(path);
+}
+
+TargetPlan FilePlanner::plan(const SourceFile &file, const FsPath &root)
+{
+    const FsPath finalPath = finalPathFor(file, root);
+    ensureFolder(finalPath.parent());
+    const DuplicateAction action = m_settings.duplicateAction;
+    for (std::int64_t n = 0;; ++n) {
+        const FsPath candidate = n == 0 ? finalPath : DestinationLayout::numberedName(finalPath, n);
+        if (m_claimed.contains(candidate)) {
+            // Another file of this run has the name (two "IMG_0001.JPG" from
+            // different folders, say); its copy may still be on its way.
+            if (action == DuplicateAction::skip)
+                return {.finalPath = candidate, .outcome = FileOutcome::skipped};
+            if (action == DuplicateAction::rename)
+                continue;
+            m_waitForPending(); // overwrite: that copy must be in place before this one replaces it
+        }
+        const auto stat = existing(candidate);
+        if (!stat)
+            return writeTo(candidate, file, n == 0 ? FileOutcome::copied : FileOutcome::renamed, false);
+        if (!stat->isRegular()) {
+            throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
+                                .arg(candidate.toDisplay()),
+                            EISDIR);
+        }
+        QByteArray digest;
+        if (stat->sameFileAs(file.stat) || isSameFile(candidate, *stat, file, &digest)) {
+            return {.finalPath = candidate,
+                    .outcome = FileOutcome::alreadyThere,
+                    .comparedInFull = !digest.isEmpty(),
+                    .digest = digest};
+        }
+        if (n > 0)
+            continue; // rename: the next free name
+        if (stat->size == 0 && file.stat.size > 0)
+            return writeTo(candidate, file, FileOutcome::copied, true); // an empty leftover is written afresh
+        if (action == DuplicateAction::overwrite)
+            return writeTo(candidate, file, FileOutcome::copied, true);
+        if (auto adopted = adoptInterruptedCopy(candidate, *stat, file))
+            return *adopted;
+        if (action == DuplicateAction::skip)
+            return {.finalPath = candidate, .outcome = FileOutcome::skipped};
+    }
+}
+
+bool FilePlanner::isSameFile(const FsPath &candidate, const FileStat &candidateStat, const SourceFile &file,
+                             QByteArray *sourceDigest)
+{
+    if (!PartialCopy::looksLikeCopyOf(candidateStat, file.stat))
+        return false;
+    if (file.stat.size == 0)
+        return true;
+    if (!m_settings.compareInFull)
+        return PartialCopy::matchesBeginningOf(candidate, file.stat.size, file.path);
+
+    // Both digests at once: the card and the destination are read side by side.
+    const FileHash::Options options{.keepGoing = [this](std::int64_t) { return m_keepGoing(); }};
+    FileHash::Options fromMedium = options;
+    fromMedium.fromMedium = true;
+    auto sourceHash = std::async(std::launch::async, [&] { return FileHash::hashFile(file.path, options); });
+    std::optional<QByteArray> candidateHash;
+    try {
+        candidateHash = FileHash::hashFile(candidate, fromMedium);
+    } catch (const FileError &) {
+        sourceHash.wait();
+        return false; // an unreadable file is not the same file
+    }
+    const std::optional<QByteArray> sourceHex = sourceHash.get(); // a source read error is the run's error
+    if (!sourceHex || !candidateHash)
+        throw PlanStopped{};
+    if (*sourceHex != *candidateHash)
+        return false;
+    *sourceDigest = *sourceHex;
+    return true;
+}
+
+std::optional<TargetPlan> FilePlanner::adoptInterruptedCopy(const FsPath &finalPath, const FileStat &finalStat,
+                                                            const SourceFile &file)
+{
+    // Copies made before copies were written under a temporary name left
+    // their interrupted part under the final name itself.
+    if (finalStat.size < 1 || finalStat.size >= file.stat.size
+        || !PartialCopy::matchesBeginningOf(finalPath, finalStat.size, file.path))
+        return std::nullopt;
+    if (!PartialCopy::sourceUnchangedSince(file.stat, finalStat))
+        throw FileError(resumeBlockedMessage);
+    const FsPath temporary = DestinationLayout::temporaryNameFor(finalPath);
+    if (FileOps::lstatPath(temporary))
+        return std::nullopt;
+    FileOps::renameNoReplace(finalPath, temporary);
+    m_claimed.insert(finalPath);
+    return TargetPlan{.finalPath = finalPath,
+                      .temporaryPath = temporary,
+                      .resumeFrom = finalStat.size,
+                      .outcome = FileOutcome::resumed};
+}
+
+TargetPlan FilePlanner::writeTo(const FsPath &finalPath, const SourceFile &file, FileOutcome outcome, bool replaces)
+{
+    TargetPlan target{.finalPath = finalPath,
+                      .temporaryPath = DestinationLayout::temporaryNameFor(finalPath),
+                      .replacesExisting = replaces,
+                      .outcome = outcome};
+    m_claimed.insert(finalPath);
+    const auto partial = existing(target.temporaryPath);
+    if (!partial)
+        return target;
+    if (!partial->isRegular()) {
+        throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
+                            .arg(target.temporaryPath.toDisplay()),
+                        EISDIR);
+    }
+    // An interrupted copy is continued when its bytes are the source's
+    // beginning; anything else there is written over from the start.
+    if (partial->size >= 1 && partial->size <= file.stat.size
+        && PartialCopy::matchesBeginningOf(target.temporaryPath, partial->size, file.path)) {
+        if (!PartialCopy::sourceUnchangedSince(file.stat, *partial))
+            throw FileError(resumeBlockedMessage);
+        target.resumeFrom = partial->size;
+        if (outcome == FileOutcome::copied)
+            target.outcome = FileOutcome::resumed;
+    }
+    return target;
+}
+
+bool FilePlanner::folderExists(const FsPath &folder)
+{
+    const auto known = m_foldersSeenByPriming.constFind(folder);
+    if (known != m_foldersSeenByPriming.cend())
+        return known.value();
+    const auto stat = FileOps::statPath(folder);
+    const bool exists = stat && stat->isDirectory();
+    m_foldersSeenByPriming.insert(folder, exists);
+    return exists;
+}
+
+std::int64_t FilePlanner::bytesAlreadyThere(const SourceFile &file, const FsPath &root, bool *whole)
+{
+    *whole = false;
+    const FsPath finalPath = finalPathFor(file, root);
+    if (!folderExists(finalPath.parent()))
+        return 0;
+    if (const auto stat = FileOps::lstatPath(finalPath);
+        stat && stat->isRegular() && PartialCopy::looksLikeCopyOf(*stat, file.stat)) {
+        *whole = true;
+        return file.stat.size;
+    }
+    const auto partial = FileOps::lstatPath(DestinationLayout::temporaryNameFor(finalPath));
+    if (partial && partial->isRegular() && partial->size <= file.stat.size)
+        return partial->size;
+    return 0;
+}

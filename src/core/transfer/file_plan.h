@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/io/file_ops.h"
+#include "core/transfer/duplicate_action.h"
+#include "core/transfer/file_record.h"
+#include "core/transfer/sort_mode.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One file of a run's list, as the size pass saw it.
+struct SourceFile
+{
+    QByteArray relative = {}; // below the source folder
+    FsPath path = {};
+    FileOps::FileStat stat = {};
+    std::int64_t primedBytes = 0; // counted as done before copying started
+    bool primedAsDone = false;    // counted in copiedFiles by priming
+    bool vanished = false;        // listed, then gone before its size was read
+};
+
+// What the run does for one file at one destination.
+struct TargetPlan
+{
+    int destinationIndex = 0; // 0: the job's main destination
+    FsPath finalPath = {};    // the name the copy gets, or the file found there
+    FsPath temporaryPath = {}; // where the copy is written; empty when nothing is
+    std::int64_t resumeFrom = 0; // bytes already in the temporary file
+    bool replacesExisting = false; // the final name holds a file the copy replaces
+    FileOutcome outcome = FileOutcome::copied;
+    bool comparedInFull = false; // found already there after a full comparison
+    QByteArray digest = {};      // the source's, when that comparison computed it
+
+    bool writes() const { return !temporaryPath.isEmpty(); }
+};
+
+// Thrown by FilePlanner::plan when a full comparison was stopped (cancel).
+struct PlanStopped
+{
+};
+
+// Decides, file by file, where each copy goes: the layout, the duplicate rule,
+// an interrupted copy to continue, or the same file found already there.
+// Creates the destination folders as it goes (also for files then skipped).
+class FilePlanner
+{
+public:
+    struct Settings
+    {
+        SortMode sortMode = SortMode::none;
+        DuplicateAction duplicateAction = DuplicateAction::rename;
+        // With verification a file already there counts only after a full
+        // comparison with its source; without, its first and last MiB decide.
+        bool compareInFull = false;
+    };
+    // Called before a full comparison and with each MiB read; false stops it.
+    using KeepGoing = std::function<bool()>;
+    // Waits until every copy handed on so far has its final name.
+    using WaitForPendingCopies = std::function<void()>;
+
+    FilePlanner(Settings settings, KeepGoing keepGoing, WaitForPendingCopies waitForPending);
+
+    // The plan for `file` under the destination folder `root`. Throws
+    // FileOps::FileError (a folder in the way, a resume refused, …).
+    TargetPlan plan(const SourceFile &file, const FsPath &root);
+
+    // Bytes of `file` a run would find done under `root` without reading any
+    // content: a complete-looking copy counts whole, an interrupted one by its
+    // length. For progress only.
+    std::int64_t bytesAlreadyThere(const SourceFile &file, const FsPath &root, bool *whole);
+
+    static const QString resumeBlockedMessage;
+
+private:
+    FsPath finalPathFor(const SourceFile &file, const FsPath &root) const;
+    bool folderIsNew(const FsPath &folder) const { return m_newFolders.contains(folder); }
+    void ensureFolder(const FsPath &folder);
+    bool folderExists(const FsPath &folder);
+    std::optional<FileOps::FileStat> existing(const FsPath &path) const;
+    // Whether `candidate` holds the same bytes as the file: looks alike, then
+    // its edges or its whole content (a digest of each) are compared.
+    bool isSameFile(const FsPath &candidate, const FileOps::FileStat &candidateStat, const SourceFile &file,
+                    QByteArray *sourceDigest);
+    std::optional<TargetPlan> adoptInterruptedCopy(const FsPath &finalPath, const FileOps::FileStat &finalStat,
+                                                   const SourceFile &file);
+    TargetPlan writeTo(const FsPath &finalPath, const SourceFile &file, FileOutcome outcome, bool replaces);
+
+    Settings m_settings;
+    KeepGoing m_keepGoing;
+    WaitForPendingCopies m_waitForPending;
+    QSet<FsPath> m_knownFolders; // made or found by this run
+    QSet<FsPath> m_newFolders;   // made by this run: nothing was in them before
+    QSet<FsPath> m_claimed;      // final names this run has given a copy
+    QHash<FsPath, bool> m_foldersSeenByPriming;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/io/fs_path.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// What happened to one file of a run.
+enum class FileOutcome {
+    copied,       // written under its own name
+    resumed,      // an interrupted copy was continued
+    renamed,      // written beside a different file of the same name
+    skipped,      // a different file holds the name and the rule is skip
+    alreadyThere, // the same file was at the destination already
+};
+
+QString fileOutcomeName(FileOutcome outcome); // "copied", "alreadyThere", …
+
+// The record a run keeps of every file it processed, one per destination.
+// Manifests, reports and `tovanel-cli --json` are built from these.
+struct FileRecord
+{
+    QByteArray relativePath; // below the source folder, as the file system's bytes
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; // the source's modification time
+    QString hashAlgorithm;       // empty when no digest was computed
+    QByteArray digest;           // lower-case hexadecimal
+    FsPath destinationPath;      // the name the copy has (or the file found there)
+    FileOutcome outcome = FileOutcome::copied;
+    bool verified = false; // read back from the medium and equal to the source
+    int destinationIndex = 0; // 0: the job's main destination
+};

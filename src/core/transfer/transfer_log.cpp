@@ -1,0 +1,3 @@
+#include "core/transfer/transfer_log.h"
+
+Q_LOGGING_CATEGORY(lcTransfer, "tovanel.transfer")

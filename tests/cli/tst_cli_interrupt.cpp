@@ -50,6 +50,7 @@ private slots:
         const QString destination = home.path(QStringLiteral("backup"));
         const QString clip = source + QStringLiteral("/clip.mov");
         const QString copy = destination + QStringLiteral("/clip.mov");
+        const QString partCopy = destination + QStringLiteral("/.clip.mov.tovanel-partial"); // until it is whole
         QVERIFY(QDir().mkpath(source));
         const QStringList command{"copy", source, destination, "--duplicates", "skip", "--json"};
 
@@ -74,8 +75,8 @@ private slots:
             QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
             out += first.readAllStandardOutput();
             clipSize = size;
-            partial = QFileInfo(copy).size();
-            if (first.exitCode() == 0 || partial >= size)
+            partial = QFileInfo(partCopy).size();
+            if (first.exitCode() == 0 || QFileInfo::exists(copy))
                 continue; // done before the interrupt arrived
 
             QCOMPARE(first.exitStatus(), QProcess::NormalExit);
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(completed.value("status").toString(), QStringLiteral("completed"));
         // The kept bytes count once: they were appended to, not written again.
         QCOMPARE(completed.value("copiedBytes").toInteger(), clipSize);
-        QCOMPARE(QDir(destination).entryList(QDir::Files), QStringList{QStringLiteral("clip.mov")});
+        QCOMPARE(QDir(destination).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clip.mov")});
         QCOMPARE(sha256Of(copy), sha256Of(clip));
     }
 };

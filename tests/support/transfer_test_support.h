@@ -3,12 +3,14 @@
 // Small fixture pieces shared by the engine tests: the temporary data folder,
 // files of known content and lookups of jobs by id.
 
+#include "core/transfer/destination_layout.h"
 #include "core/transfer/transfer_engine.h"
 #include "support/temp_data_folder.h"
 #include "support/test_files.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -37,6 +39,23 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The hidden name a copy of `path` is written under until it is whole.
+inline QString temporaryFor(const QString &path)
+{
+    return DestinationLayout::temporaryNameFor(FsPath::fromText(path)).toDisplay();
+}
+
+// Every file below `folder` (hidden ones too) by its relative path, sorted.
+inline QStringList treeOf(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
 }
 
 inline TransferJob jobById(const TransferEngine &engine, const QString &id)

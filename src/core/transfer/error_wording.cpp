@@ -49,7 +49,6 @@ QString wordingForCode(int code)
     case EPERM:
         return permissionDenied;
     case ENOENT:
-    case ENOTDIR:
         return pathNotFound;
     case EROFS:
         return accessDenied;

@@ -15,7 +15,7 @@ constexpr std::int64_t writeBackStep = 8 * 1024 * 1024;
 
 WrittenTarget openTemporary(TargetPlan plan)
 {
-    FileHandle file(openOrThrow(plan.temporaryPath, O_RDWR | O_CREAT, "open"));
+    FileHandle file(openOrThrow(plan.temporaryPath, O_RDWR | O_CREAT | O_NOFOLLOW, "open"));
     if (!tryLockExclusive(file.fd())) {
         throw FileError(QStringLiteral("%1 is being written by another copy").arg(plan.temporaryPath.toDisplay()),
                         EWOULDBLOCK);

@@ -37,7 +37,7 @@ void FilePlanner::ensureFolder(const FsPath &folder)
 std::optional<FileStat> FilePlanner::existing(const FsPath &path) const
 {
     // A folder this run made holds nothing but what this run put there.
-    if (folderIsNew(path.parent()))
+    if (folderIsNew(path.parent()) && !m_claimed.contains(path))
         return std::nullopt;
     return FileOps::lstatPath(path);
 }

@@ -55,8 +55,11 @@ void runnerLoop(const std::shared_ptr<TransferSharedState> &shared, int generati
                 return exit();
             } catch (const std::exception &error) {
                 failure = QString::fromLocal8Bit(error.what());
-                qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << failure << "\n    in the runner, job" << id;
+            } catch (...) {
+                failure = QStringLiteral("Unexpected error in the transfer");
             }
+            if (!failure.isEmpty())
+                qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << failure << "\n    in the runner, job" << id;
             lock.lock();
             if (!current())
                 return exit();

@@ -336,8 +336,10 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
     } catch (const PlanStopped &) {
         return endStopped();
     } catch (const FileOps::FileError &error) {
+        finisher.finishAll(); // the files already written keep their copies
         fail(error, ErrorWording::messageFor(error), &file);
     } catch (const std::exception &error) {
+        finisher.finishAll();
         fail(error, QString::fromLocal8Bit(error.what()), &file);
     }
     return false;

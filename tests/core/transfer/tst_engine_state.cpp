@@ -342,6 +342,10 @@ private slots:
         QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(5000, 2)));
         QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(3 * MiB, 1)));  // finished before the stop
         QVERIFY(writeFile(home.path("out/b.bin"), patternBytes(5000, 3)));     // another file of that name
+        QFile copy(home.path("out/a.bin"));                                      // copies keep their source's time
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QVERIFY(copy.setFileTime(QFileInfo(home.path("src/a.bin")).lastModified(), QFileDevice::FileModificationTime));
+        copy.close();
         QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
             R"([{"id":"9","source":"%1","destination":"%2","duplicateAction":"rename","status":"running",)"
             R"("copiedFiles":%3,"copiedBytes":%4}])")
@@ -353,9 +357,9 @@ private slots:
         const TransferJob job = jobById(engine, "9");
         QCOMPARE(job.copiedFiles, 2);
         QCOMPARE(readFile(home.path("out/b (1).bin")), patternBytes(5000, 2)); // still kept beside
-        QCOMPARE(QFileInfo::exists(home.path("out/a (1).bin")), !madeProgressBefore);
-        if (madeProgressBefore)
-            QCOMPARE(job.copiedBytes, job.totalBytes);
+        // The same file is there whether or not the job had counted it.
+        QVERIFY(!QFileInfo::exists(home.path("out/a (1).bin")));
+        QCOMPARE(job.copiedBytes, job.totalBytes);
     }
 
     void restartResumesInterruptedFile()
@@ -370,12 +374,12 @@ private slots:
             QSemaphore go;
             bool stopped = false;
             // Stops once inside the big file, whichever file comes first.
-            TransferEngine first(TransferEngine::Options{.afterChunk = [&](std::int64_t copied) {
+            TransferEngine first(TransferEngine::Options{.hooks = {.afterChunk = [&](std::int64_t copied) {
                 if (copied < 2 * MiB || std::exchange(stopped, true))
                     return;
                 reached.release();
                 go.acquire();
-            }});
+            }}});
             first.setDefaultVerifyCopies(true);
             QTRY_VERIFY(first.isLoaded());
             id = first.addJob({.source = home.path("src"), .destination = home.path("out"),
@@ -391,7 +395,7 @@ private slots:
         QVERIFY(saved.jobs[0].copiedBytes > 0);
 
         QList<qint64> seen;
-        TransferEngine second(TransferEngine::Options{.afterChunk = [&](std::int64_t bytes) { seen.append(bytes); }});
+        TransferEngine second(TransferEngine::Options{.hooks = {.afterChunk = [&](std::int64_t bytes) { seen.append(bytes); }}});
         QTRY_COMPARE(statusOf(second, id), TransferStatus::completed);
         const TransferJob job = jobById(second, id);
         QCOMPARE(job.phase, Phase::completedVerified);

@@ -1,49 +1,27 @@
 #include "core/transfer/error_wording.h"
 #include "core/io/file_ops.h"
+#include "support/small_drive.h"
 #include "support/transfer_test_support.h"
 
-#include <QSemaphore>
-#include <QTemporaryFile>
+#include <QRegularExpression>
 
-#include <cstdio>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace TransferTest;
 
 namespace {
 
-// Sends this process's standard error into a file while it lives.
-class StderrCapture
+// Fills the drive holding `folder` until nothing more fits.
+void fill(const QString &folder)
 {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
+    QFile filler(folder + "/filler");
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(64 * 1024, 'f');
+    while (filler.write(block) > 0 && filler.flush()) {
     }
-    ~StderrCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
+}
 
 } // namespace
 
@@ -53,16 +31,45 @@ class TestTransferErrors : public QObject
     Q_OBJECT
 
 private slots:
-    void wording_data()
+    void wordingByCode_data()
     {
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("wording"); // empty: the error's own text
+        QTest::newRow("full drive") << ENOSPC << "/dest/a.mp4" << "Drive is full";
+        QTest::newRow("quota") << EDQUOT << "/dest/a.mp4" << "Drive is full";
+        QTest::newRow("permission") << EACCES << "/dest/a.mp4" << "Permission denied";
+        QTest::newRow("not permitted") << EPERM << "/dest/a.mp4" << "Permission denied";
+        // Words in the path never choose the wording.
+        QTest::newRow("permission under Diskette") << EACCES << "/mnt/Diskette/a.mp4" << "Permission denied";
+        QTest::newRow("permission under My Space") << EACCES << "/home/me/My Space/a.mp4" << "Permission denied";
+        QTest::newRow("missing") << ENOENT << "/dest/in use/a.mp4" << "Path not found";
+        QTest::newRow("read-only drive") << EROFS << "/media/CARD/a.mp4" << "Access denied";
+        QTest::newRow("busy") << EBUSY << "/dest/a.mp4" << "File is currently in use";
+        QTest::newRow("text busy") << ETXTBSY << "/dest/a.mp4" << "File is currently in use";
+        QTest::newRow("locked") << EWOULDBLOCK << "/dest/a.mp4" << "File is locked by another process";
+        QTest::newRow("input/output") << EIO << "/media/Disk space/a.mp4" << "";
+        QTest::newRow("not a folder") << ENOTDIR << "/dest/clips" << "";
+    }
+
+    void wordingByCode()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, path);
+        QFETCH(QString, wording);
+        const FileOps::FileError error("write", FsPath::fromText(path), code);
+        QCOMPARE(ErrorWording::messageFor(error), wording.isEmpty() ? error.text() : wording);
+    }
+
+    void wordingByMessage_data()
+    {
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("wording");
         QTest::newRow("verification") << "Verification failed: no space" << "Verification failed";
-        QTest::newRow("full drive") << "write failed: /dest/a.mp4: No space left on device" << "Drive is full";
+        QTest::newRow("no space") << "No space left on device" << "Drive is full";
         QTest::newRow("disk") << "Disk quota exceeded" << "Drive is full";
         QTest::newRow("space") << "out of SPACE" << "Drive is full";
-        QTest::newRow("path text counts") << "open failed: /Volumes/Disk1/a: Permission denied" << "Drive is full";
-        QTest::newRow("permission") << "create folder failed: /x: Permission denied" << "Permission denied";
+        QTest::newRow("permission") << "Permission denied" << "Permission denied";
         QTest::newRow("path not found") << "Path not found: x" << "Path not found";
         QTest::newRow("cannot find the path") << "The system cannot find the path specified" << "Path not found";
         QTest::newRow("access is denied") << "Access is denied." << "Access denied";
@@ -70,45 +77,60 @@ private slots:
         QTest::newRow("in use") << "resource in use" << "File is currently in use";
         QTest::newRow("used by another") << "used by another program" << "File is currently in use";
         QTest::newRow("locked") << "The process cannot access the file" << "File is locked by another process";
-        QTest::newRow("none") << "read failed: /a: Input/output error" << "Transfer error occurred";
+        QTest::newRow("none") << "Input/output error" << "Transfer error occurred";
     }
 
-    void wording()
+    void wordingByMessage()
     {
-        QFETCH(QString, error);
+        QFETCH(QString, message);
         QFETCH(QString, wording);
-        QCOMPARE(ErrorWording::prettyError(error), wording);
-        QCOMPARE(ErrorWording::messageFor(error), wording == ErrorWording::fallback ? error : wording);
+        QCOMPARE(ErrorWording::prettyError(message), wording);
     }
 
     void fileErrorTextNamesOperationPathAndCause()
     {
-        const FileOps::FileError error("write", "/dest/a.mp4", ENOSPC);
-        QCOMPARE(QString(error.what()), QStringLiteral("write failed: /dest/a.mp4: No space left on device"));
+        const FileOps::FileError error("write", FsPath("/dest/caf\xe9.mp4"), ENOSPC);
+        QCOMPARE(error.text(), QStringLiteral("write failed: /dest/caf\uFFFD.mp4: No space left on device"));
+        QCOMPARE(error.code(), ENOSPC);
+        QCOMPARE(error.systemText(), QStringLiteral("No space left on device"));
     }
 
-    void fullDrive()
+    void driveFillsUpDuringTheCopy()
     {
-        if (!QFileInfo::exists("/dev/full"))
-            QSKIP("no /dev/full here");
+        TestSupport::SmallDrive drive(2 << 20);
+        REQUIRE_SMALL_DRIVE(drive);
         TempDataFolder home;
-        QVERIFY(writeFile(home.path("src/a.mp4"), patternBytes(5000)));
-        QVERIFY(QDir().mkpath(home.path("out")));
-        QVERIFY(QFile::link("/dev/full", home.path("out/a.mp4")));
-        TransferEngine engine(TransferEngine::Options{.persistState = false});
-        StderrCapture diagnostics;
-        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
-                                                  .duplicateAction = DuplicateAction::overwrite});
+        QVERIFY(writeFile(home.path("src/a.mp4"), patternBytes(512 * 1024)));
+        // Room at the start, none once the copy begins.
+        bool filled = false;
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeRead = [&] {
+                                                          if (!std::exchange(filled, true))
+                                                              fill(drive.path());
+                                                      }}});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^TRANSFER ERROR: (copy|write) failed: .*: No space left on "
+                                                               "device \\n    in job \\d+ at file %1$")
+                                                    .arg(QRegularExpression::escape(home.path("src/a.mp4")))));
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = drive.path("out")});
         QCOMPARE(job.status, TransferStatus::failed);
         QCOMPARE(job.phase, Phase::failed);
         QCOMPARE(job.errorMessage, QStringLiteral("Drive is full"));
-        // The diagnostic keeps the full text, with the job and the file.
-        const QString lines = QString::fromLocal8Bit(diagnostics.text());
-        QVERIFY2(lines.startsWith(QStringLiteral("TRANSFER ERROR: write failed: %1: No space left on device\n")
-                                      .arg(home.path("out/a.mp4"))),
-                 qPrintable(lines));
-        QVERIFY(lines.contains(job.id));
-        QVERIFY(lines.contains(home.path("src/a.mp4")));
+        QVERIFY(!QFileInfo::exists(drive.path("out/a.mp4"))); // no name for a part of a file
+    }
+
+    void notEnoughRoomFailsBeforeWriting()
+    {
+        TestSupport::SmallDrive drive(1 << 20);
+        REQUIRE_SMALL_DRIVE(drive);
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.mp4"), patternBytes(3'000'000, 1)));
+        QVERIFY(writeFile(home.path("src/b.mp4"), patternBytes(2'000'000, 2)));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = drive.path("out")});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(job.errorMessage, QStringLiteral("Needs 5 MB, 1 MB free on %1").arg(drive.path("out")));
+        QCOMPARE(job.copiedBytes, 0);
+        QVERIFY(!QFileInfo::exists(drive.path("out")));
     }
 
     void folderBlockedByFile()
@@ -146,19 +168,55 @@ private slots:
         QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(2 << 20, 2)));
         // While the first file is copied, the other one disappears.
         QString removed;
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = [&](std::int64_t) {
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = [&](std::int64_t) {
                                                           if (!removed.isEmpty())
                                                               return;
-                                                          const bool aInPlace = QFile::exists(home.path("out/a.bin"));
-                                                          removed = home.path(aInPlace ? "src/b.bin" : "src/a.bin");
+                                                          QDir src(home.path("src"));
+                                                          const QStringList names = src.entryList(QDir::Files);
+                                                          // The one not being copied is the one not yet
+                                                          // begun at the destination.
+                                                          const QString copying = QFileInfo::exists(
+                                                                                      home.path("out/.a.bin.tovanel-partial"))
+                                                                                      ? "a.bin"
+                                                                                      : "b.bin";
+                                                          removed = src.filePath(copying == "a.bin" ? "b.bin" : "a.bin");
                                                           QFile::remove(removed);
-                                                      }});
+                                                      }}});
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
         QCOMPARE(job.status, TransferStatus::failed);
         QCOMPARE(job.phase, Phase::failed);
-        QVERIFY2(job.errorMessage.contains("No such file or directory"), qPrintable(job.errorMessage));
-        QVERIFY(job.errorMessage.contains(removed));
+        QCOMPARE(job.errorMessage, QStringLiteral("Path not found"));
         QCOMPARE(job.copiedFiles, 1);
+    }
+
+    void anyErrorEndsTheJob_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("a standard exception") << true;
+        QTest::newRow("anything thrown") << false;
+    }
+
+    void anyErrorEndsTheJob()
+    {
+        QFETCH(bool, standard);
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(3 << 20, 1)));
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = [&](std::int64_t) {
+                                                          if (standard)
+                                                              throw std::runtime_error("out of something");
+                                                          throw 42;
+                                                      }}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: "));
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(job.phase, Phase::failed);
+        QCOMPARE(job.errorMessage, standard ? QStringLiteral("out of something")
+                                            : QStringLiteral("Unexpected error in the transfer"));
+        // The queue goes on.
+        QVERIFY(writeFile(home.path("src2/b.bin"), "b"));
+        TransferEngine next(TransferEngine::Options{.persistState = false});
+        QCOMPARE(runToEnd(next, {.source = home.path("src2"), .destination = home.path("out2")}).status,
+                 TransferStatus::completed);
     }
 };
 

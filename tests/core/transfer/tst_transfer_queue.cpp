@@ -82,7 +82,7 @@ private slots:
         TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(3 << 20)));
         HeldRun held;
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = held.hook()});
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = held.hook()}});
         const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA"), .startNow = true});
         QVERIFY(held.reached.tryAcquire(1, 10'000));
         QCOMPARE(statusOf(engine, a), TransferStatus::running);

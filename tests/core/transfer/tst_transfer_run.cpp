@@ -206,18 +206,74 @@ private slots:
                  QStringList{"real.bin"});
     }
 
-    void destinationInsideSourceIsNotCopiedAgain()
+    void destinationOverlappingTheSourceIsRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("message");
+        const QString same = "The destination is the source folder itself; choose another folder";
+        const QString inside = "The destination is inside the source folder; choose a folder outside it";
+        const QString holds = "The destination holds the source folder; choose a folder outside the source";
+        QTest::newRow("the same folder") << "card" << "card" << same;
+        QTest::newRow("the same, written otherwise") << "card" << "card/DCIM/.." << same;
+        QTest::newRow("through a link") << "card" << "link-to-card" << same;
+        QTest::newRow("inside") << "card" << "card/DCIM" << inside;
+        QTest::newRow("inside, not there yet") << "card" << "card/backup/2024" << inside;
+        QTest::newRow("holds the source") << "card/DCIM" << "card" << holds;
+        QTest::newRow("a sibling with a longer name") << "card" << "card2" << QString();
+    }
+
+    void destinationOverlappingTheSourceIsRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(QString, message);
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("card/IMG_0001.JPG"), "root"));
+        QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0001.JPG"), "photo"));
+        QVERIFY(writeFile(home.path("card/DCIM/a.jpg"), "a"));
+        QVERIFY(QFile::link(home.path("card"), home.path("link-to-card")));
+        const QStringList before = treeOf(home.path("card"));
+        for (const DuplicateAction action : {DuplicateAction::overwrite, DuplicateAction::rename}) {
+            TransferEngine engine(TransferEngine::Options{.persistState = false});
+            engine.setDefaultVerifyCopies(true);
+            const TransferJob job = runToEnd(engine, {.source = home.path(source), .destination = home.path(destination),
+                                                      .duplicateAction = action});
+            if (message.isEmpty()) {
+                QCOMPARE(job.status, TransferStatus::completed);
+                continue;
+            }
+            QCOMPARE(job.status, TransferStatus::failed);
+            QCOMPARE(job.errorMessage, message);
+            QCOMPARE(job.totalFiles, 0); // refused before the source was even listed
+            QCOMPARE(treeOf(home.path("card")), before);
+            QCOMPARE(readFile(home.path("card/IMG_0001.JPG")), QByteArray("root"));
+        }
+    }
+
+    void cancelReleasingAPauseTouchesNoFurtherFile()
     {
         TempDataFolder home;
-        QVERIFY(writeFile(home.path("src/a.bin"), "a"));
-        QVERIFY(writeFile(home.path("src/b/c.bin"), "c"));
-        TransferEngine engine;
-        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("src/out"),
-                                                  .sortMode = SortMode::mirror});
-        QCOMPARE(job.status, TransferStatus::completed);
-        QCOMPARE(job.totalFiles, 2);
-        QVERIFY(QFileInfo::exists(home.path("src/out/b/c.bin")));
-        QVERIFY(!QFileInfo::exists(home.path("src/out/out")));
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(MiB, 1)));
+        QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(MiB, 2)));
+        QVERIFY(writeFile(home.path("out/a.bin"), "an older a"));
+        QVERIFY(writeFile(home.path("out/b.bin"), "an older b"));
+        ChunkGate gate(MiB); // the end of whichever file comes first
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = gate.hook()}});
+        const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"),
+                                          .duplicateAction = DuplicateAction::overwrite, .startNow = true});
+        QVERIFY(gate.reached.tryAcquire(1, 10'000));
+        engine.pauseJob(id);
+        gate.go.release();
+        QTRY_COMPARE(jobById(engine, id).phase, Phase::paused);
+        engine.cancelJob(id);
+        QTRY_COMPARE(statusOf(engine, id), TransferStatus::cancelled);
+        // One of the two may have been finished; the other is as it was.
+        const QByteArray a = readFile(home.path("out/a.bin"));
+        const QByteArray b = readFile(home.path("out/b.bin"));
+        QVERIFY(a == "an older a" || b == "an older b");
+        QVERIFY(a == "an older a" || a == patternBytes(MiB, 1));
+        QVERIFY(b == "an older b" || b == patternBytes(MiB, 2));
     }
 
     void pauseInsideFileContinuesFromSameByte()
@@ -226,7 +282,7 @@ private slots:
         const QByteArray content = patternBytes(6 * MiB + 5);
         QVERIFY(writeFile(home.path("src/big.bin"), content));
         ChunkGate gate(2 * MiB);
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = gate.hook()});
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = gate.hook()}});
         const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"), .startNow = true});
         QVERIFY(gate.reached.tryAcquire(1, 10'000));
         engine.pauseJob(id);
@@ -235,7 +291,7 @@ private slots:
         // Held before the next chunk: exactly two chunks are written.
         QTRY_COMPARE(jobById(engine, id).copiedBytes, 2 * MiB);
         QTRY_COMPARE(jobById(engine, id).phase, Phase::paused);
-        QCOMPARE(QFileInfo(home.path("out/big.bin")).size(), 2 * MiB);
+        QCOMPARE(QFileInfo(temporaryFor(home.path("out/big.bin"))).size(), 2 * MiB);
         QCOMPARE(statusOf(engine, id), TransferStatus::paused);
 
         engine.resumeJob(id);
@@ -249,7 +305,7 @@ private slots:
         TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(6 * MiB)));
         ChunkGate gate(3 * MiB);
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = gate.hook()});
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = gate.hook()}});
         const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"), .startNow = true});
         QVERIFY(gate.reached.tryAcquire(1, 10'000));
         engine.cancelJob(id);
@@ -261,7 +317,10 @@ private slots:
         QCOMPARE(job.errorMessage, QStringLiteral("Cancelled"));
         QCOMPARE(job.copiedBytes, 3 * MiB);
         QCOMPARE(job.copiedFiles, 0);
-        QCOMPARE(readFile(home.path("out/big.bin")), patternBytes(6 * MiB).left(3 * MiB));
+        // The part written waits under the hidden name for the next run; no
+        // part of a file ever stands under the final name.
+        QCOMPARE(readFile(temporaryFor(home.path("out/big.bin"))), patternBytes(6 * MiB).left(3 * MiB));
+        QVERIFY(!QFileInfo::exists(home.path("out/big.bin")));
     }
 
     void shutdownInsideFileStopsWithoutChangingStatus()
@@ -269,7 +328,7 @@ private slots:
         TempDataFolder home;
         QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(4 * MiB)));
         ChunkGate gate(1 * MiB);
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .afterChunk = gate.hook()});
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = gate.hook()}});
         const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"), .startNow = true});
         QVERIFY(gate.reached.tryAcquire(1, 10'000));
         gate.go.release();

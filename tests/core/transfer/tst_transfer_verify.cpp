@@ -1,16 +1,45 @@
 #include "core/io/file_hash.h"
+#include "core/io/file_ops.h"
+#include "core/transfer/destination_layout.h"
 #include "core/transfer/transfer_verify.h"
 #include "support/transfer_test_support.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 using namespace TransferTest;
 
 namespace {
 
 constexpr qint64 MiB = 1 << 20;
+constexpr long tmpfsMagic = 0x01021994;
+
+QByteArray sha256Of(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+// How many of the file's pages the system holds in memory.
+qint64 residentPages(int fd, qint64 size)
+{
+    void *map = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(static_cast<size_t>((size + page - 1) / page));
+    qint64 count = -1;
+    if (::mincore(map, static_cast<size_t>(size), resident.data()) == 0)
+        count = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    ::munmap(map, static_cast<size_t>(size));
+    return count;
+}
 
 } // namespace
 
-// Checking copies by size and SHA-256, alone and inside runs.
+// Reading copies back from their medium and comparing them with their source,
+// alone and inside runs.
 class TestTransferVerify : public QObject
 {
     Q_OBJECT
@@ -21,69 +50,90 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("abc"), "abc"));
         QVERIFY(writeFile(dir.filePath("empty"), ""));
-        QCOMPARE(FileHash::sha256Hex(dir.filePath("abc")),
-                 std::optional<QString>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-        QCOMPARE(FileHash::sha256Hex(dir.filePath("empty")),
-                 std::optional<QString>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-        std::atomic<bool> abort{true};
-        QCOMPARE(FileHash::sha256Hex(dir.filePath("abc"), &abort), std::nullopt);
+        const auto hash = [&](const char *name, FileHash::Options options = {}) {
+            return FileHash::hashFile(FsPath::fromText(dir.filePath(name)), options);
+        };
+        QCOMPARE(hash("abc"), std::optional<QByteArray>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(hash("empty"), std::optional<QByteArray>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QCOMPARE(hash("abc", {.keepGoing = [](std::int64_t) { return false; }}), std::nullopt);
+        Digest pieces;
+        pieces.update("a", 1);
+        pieces.update("bc", 2);
+        QCOMPARE(pieces.finishHex(), sha256Of("abc"));
     }
 
-    void filePairs_data()
+    void copies_data()
     {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("copy");
-        QTest::addColumn<bool>("copyExists");
         QTest::addColumn<bool>("passed");
         QTest::addColumn<QString>("message");
         const QByteArray data = patternBytes(2 * MiB + 9, 3);
         QByteArray flipped = data;
         flipped[MiB + 1] = static_cast<char>(~flipped[MiB + 1]);
-        QTest::newRow("equal") << data << data << true << true << QString();
-        QTest::newRow("one byte shorter") << data << data.left(data.size() - 1) << true << false
-                                          << TransferVerify::sizesDiffer;
-        QTest::newRow("one byte differs") << data << flipped << true << false << TransferVerify::contentDiffers;
-        QTest::newRow("copy missing") << data << QByteArray() << false << false << TransferVerify::unreadable;
-        QTest::newRow("both empty") << QByteArray() << QByteArray() << true << true << QString();
+        QTest::newRow("equal") << data << data << true << QString();
+        QTest::newRow("one byte shorter") << data << data.left(data.size() - 1) << false << TransferVerify::sizesDiffer;
+        QTest::newRow("one byte differs mid-file") << data << flipped << false << TransferVerify::contentDiffers;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << true << QString();
     }
 
-    void filePairs()
+    void copies()
     {
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, copy);
-        QFETCH(bool, copyExists);
         QFETCH(bool, passed);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.filePath("source"), source));
-        if (copyExists)
-            QVERIFY(writeFile(dir.filePath("copy"), copy));
+        QVERIFY(writeFile(dir.filePath("copy"), copy));
+        const FsPath path = FsPath::fromText(dir.filePath("copy"));
+        FileOps::FileHandle file(FileOps::openOrThrow(path, O_RDONLY, "open"));
         int checks = 0;
-        const auto result = TransferVerify::verifyFilePair(dir.filePath("copy"), dir.filePath("source"), [&] {
-            ++checks;
-            return true;
-        });
+        const auto result = TransferVerify::verifyCopy(file.fd(), path, source.size(), sha256Of(source),
+                                                       HashAlgorithm::sha256, [&] { return ++checks > 0; });
         QCOMPARE(result.passed, passed);
         QCOMPARE(result.message, message);
-        QVERIFY(checks >= 1);
     }
 
-    void cancelCutsTheCheckShort()
+    void unreadableCopyAndCancel()
     {
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.filePath("a"), "same"));
-        QVERIFY(writeFile(dir.filePath("b"), "same"));
-        for (int cancelAt = 1; cancelAt <= 2; ++cancelAt) {
-            int checks = 0;
-            const auto result = TransferVerify::verifyFilePair(dir.filePath("b"), dir.filePath("a"),
-                                                               [&] { return ++checks < cancelAt; });
-            QVERIFY(!result.passed);
-            QVERIFY(result.message.isEmpty()); // a cancel, not a mismatch
-            QCOMPARE(checks, cancelAt);
-        }
+        QVERIFY(writeFile(dir.filePath("copy"), "same"));
+        const FsPath path = FsPath::fromText(dir.filePath("copy"));
+        FileOps::FileHandle writeOnly(FileOps::openOrThrow(path, O_WRONLY, "open"));
+        const auto unreadable = TransferVerify::verifyCopy(writeOnly.fd(), path, 4, sha256Of("same"),
+                                                           HashAlgorithm::sha256, [] { return true; });
+        QCOMPARE(unreadable.message, TransferVerify::unreadable);
+        FileOps::FileHandle file(FileOps::openOrThrow(path, O_RDONLY, "open"));
+        const auto cancelled = TransferVerify::verifyCopy(file.fd(), path, 4, sha256Of("same"), HashAlgorithm::sha256,
+                                                          [] { return false; });
+        QVERIFY(!cancelled.passed);
+        QVERIFY(cancelled.message.isEmpty()); // a cancel, not a mismatch
     }
 
-    void runFailsWhenSourceChangesAfterCopy_data()
+    void readsTheCopyFromItsMedium()
+    {
+        QTemporaryDir dir;
+        struct statfs fs {};
+        if (::statfs(QFile::encodeName(dir.path()).constData(), &fs) == 0 && fs.f_type == tmpfsMagic)
+            QSKIP("the temporary folder is in memory (tmpfs): there is no medium to read from");
+        const QByteArray data = patternBytes(8 * MiB, 4);
+        QVERIFY(writeFile(dir.filePath("copy"), data));
+        const FsPath path = FsPath::fromText(dir.filePath("copy"));
+        FileOps::FileHandle file(FileOps::openOrThrow(path, O_RDONLY, "open"));
+        ::fsync(file.fd());
+        QVERIFY(residentPages(file.fd(), data.size()) > 0); // just written: in memory
+        qint64 residentAtStart = -1;
+        const auto result = TransferVerify::verifyCopy(file.fd(), path, data.size(), sha256Of(data), HashAlgorithm::sha256,
+                                                       [&] {
+                                                           if (residentAtStart < 0)
+                                                               residentAtStart = residentPages(file.fd(), data.size());
+                                                           return true;
+                                                       });
+        QVERIFY(result.passed);
+        QCOMPARE(residentAtStart, 0);
+    }
+
+    void runFailsWhenTheCopyDiffers_data()
     {
         QTest::addColumn<bool>("grow");
         QTest::addColumn<QString>("message");
@@ -91,41 +141,37 @@ private slots:
         QTest::newRow("size") << true << TransferVerify::sizesDiffer;
     }
 
-    void runFailsWhenSourceChangesAfterCopy()
+    void runFailsWhenTheCopyDiffers()
     {
         QFETCH(bool, grow);
         QFETCH(QString, message);
         TempDataFolder home;
         const QByteArray content = patternBytes(MiB + 10, 6);
         QVERIFY(writeFile(home.path("src/a.bin"), content));
-        // Changes the source once its copy is written, before verification.
-        const auto tamper = [&] {
-            QFile file(home.path("src/a.bin"));
+        // Changes the copy once it is written, before it is read back.
+        const auto tamper = [&](const QString &copy) {
+            QFile file(copy);
             if (!file.open(QIODevice::ReadWrite))
                 return;
-            if (grow) {
-                file.seek(file.size());
-                file.write("+");
-            } else {
-                file.seek(5);
-                file.write("X");
-            }
+            file.seek(grow ? file.size() : 5);
+            file.write(grow ? "+" : "X");
         };
-        bool tampered = false;
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .beforeVerify = [&] {
-                                                          if (!std::exchange(tampered, true))
-                                                              tamper();
-                                                      }});
+        QString verified;
+        TransferEngine engine(TransferEngine::Options{.persistState = false,
+                                                      .hooks = {.beforeVerify = [&](const QString &copy) {
+                                                          if (verified.isEmpty())
+                                                              tamper(verified = copy);
+                                                      }}});
         engine.setDefaultVerifyCopies(true);
-        const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"),
-                                          .sortMode = SortMode::mirror, .startNow = true});
-        QTRY_VERIFY(jobById(engine, id).isHistory());
-        const TransferJob job = jobById(engine, id);
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(verified, temporaryFor(home.path("out/a.bin"))); // read back before it gets its name
         QCOMPARE(job.status, TransferStatus::failed);
         QCOMPARE(job.phase, Phase::failed);
         QCOMPARE(job.errorMessage, message);
         QCOMPARE(job.verifiedFiles, 0);
-        QCOMPARE(readFile(home.path("out/a.bin")), content); // the copy stays as written
+        QCOMPARE(job.copiedFiles, 0);
+        // A copy that does not match never gets the name, and goes.
+        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void verifiedRunAndHoldsDuringVerification_data()
@@ -143,14 +189,15 @@ private slots:
         QVERIFY(writeFile(home.path("src/a.bin"), content));
         QSemaphore reached;
         QSemaphore go;
-        TransferEngine engine(TransferEngine::Options{.persistState = false, .beforeVerify = [&] {
+        TransferEngine engine(TransferEngine::Options{.persistState = false,
+                                                      .hooks = {.beforeVerify = [&](const QString &) {
                                                           reached.release();
                                                           go.acquire();
-                                                      }});
+                                                      }}});
         engine.setDefaultVerifyCopies(true);
         const QString id = engine.addJob({.source = home.path("src"), .destination = home.path("out"), .startNow = true});
         QVERIFY(reached.tryAcquire(1, 10'000));
-        QCOMPARE(jobById(engine, id).phase, Phase::verifying);
+        QTRY_COMPARE(jobById(engine, id).phase, Phase::verifying);
         if (cancel)
             engine.cancelJob(id);
         else
@@ -160,7 +207,9 @@ private slots:
             QTRY_COMPARE(statusOf(engine, id), TransferStatus::cancelled);
             QCOMPARE(jobById(engine, id).errorMessage, QStringLiteral("Cancelled"));
             QCOMPARE(jobById(engine, id).verifiedFiles, 0);
-            QCOMPARE(readFile(home.path("out/a.bin")), content); // the copy stays
+            // Not verified, so not named: it waits hidden for the next run.
+            QVERIFY(!QFileInfo::exists(home.path("out/a.bin")));
+            QCOMPARE(readFile(temporaryFor(home.path("out/a.bin"))), content);
             return;
         }
         QTRY_COMPARE(jobById(engine, id).phase, Phase::paused);
@@ -172,6 +221,45 @@ private slots:
         QCOMPARE(job.phase, Phase::completedVerified);
         QCOMPARE(job.verifiedFiles, 1);
         QCOMPARE(job.copiedFiles, 1);
+        QCOMPARE(readFile(home.path("out/a.bin")), content);
+    }
+
+    void recordsCarryTheDigestAndTheOutcome()
+    {
+        TempDataFolder home;
+        const QByteArray a = patternBytes(MiB + 3, 1);
+        QVERIFY(writeFile(home.path("src/DCIM/a.mp4"), a));
+        QVERIFY(writeFile(home.path("src/b.txt"), "b"));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        engine.setDefaultVerifyCopies(true);
+        QList<FileRecord> records;
+        connect(&engine, &TransferEngine::filesRecorded, this,
+                [&](const QString &, const QList<FileRecord> &more) { records.append(more); });
+        const AddJobRequest request{.source = home.path("src"), .destination = home.path("out"),
+                                    .sortMode = SortMode::mirror};
+        QCOMPARE(runToEnd(engine, request).phase, Phase::completedVerified);
+        QTRY_COMPARE(records.size(), 2);
+        std::sort(records.begin(), records.end(),
+                  [](const FileRecord &x, const FileRecord &y) { return x.relativePath < y.relativePath; });
+        const FileRecord &clip = records[0];
+        QCOMPARE(clip.relativePath, QByteArray("DCIM/a.mp4"));
+        QCOMPARE(clip.size, a.size());
+        QCOMPARE(clip.modifiedNs / 1'000'000, QFileInfo(home.path("src/DCIM/a.mp4")).lastModified().toMSecsSinceEpoch());
+        QCOMPARE(clip.hashAlgorithm, QStringLiteral("sha256"));
+        QCOMPARE(clip.digest, sha256Of(a));
+        QCOMPARE(clip.destinationPath.toDisplay(), home.path("out/DCIM/a.mp4"));
+        QCOMPARE(clip.outcome, FileOutcome::copied);
+        QVERIFY(clip.verified);
+
+        // Run again: every file is found already there, compared in full.
+        records.clear();
+        QCOMPARE(runToEnd(engine, request).phase, Phase::completedVerified);
+        QTRY_COMPARE(records.size(), 2);
+        for (const FileRecord &record : records) {
+            QCOMPARE(record.outcome, FileOutcome::alreadyThere);
+            QVERIFY(record.verified);
+            QVERIFY(!record.digest.isEmpty());
+        }
     }
 };
 

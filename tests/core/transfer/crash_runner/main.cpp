@@ -1,0 +1,46 @@
+// The engine as the application runs it, without a window: the job list is
+// read from and saved to the data folder. The crash test kills this program
+// at random moments and starts it again, as a power cut and a restart would.
+//
+//   tovanel_crash_runner SOURCE DESTINATION
+// Adds a verified copy of SOURCE into DESTINATION when the job list is empty,
+// then runs the queue; exits 0 once every job completed, 1 otherwise.
+
+#include "core/transfer/transfer_engine.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 3)
+        return 2;
+    TransferEngine engine;
+    engine.setDefaultVerifyCopies(true);
+    const auto finishIfDone = [&] {
+        if (!engine.isLoaded())
+            return;
+        const QList<TransferJob> jobs = engine.jobs();
+        if (jobs.isEmpty()) {
+            engine.addJob({.source = arguments[1], .destination = arguments[2], .sortMode = SortMode::mirror,
+                           .startNow = true});
+            return;
+        }
+        for (const TransferJob &job : jobs) {
+            if (!job.isHistory())
+                return;
+        }
+        const bool completed = std::all_of(jobs.cbegin(), jobs.cend(),
+                                           [](const TransferJob &job) { return job.status == TransferStatus::completed; });
+        std::fprintf(stderr, "%s\n", qPrintable(jobs.last().phase + QStringLiteral(" ") + jobs.last().errorMessage));
+        engine.shutdown(); // the last save is on the disk before the end
+        QCoreApplication::exit(completed ? 0 : 1);
+    };
+    QObject::connect(&engine, &TransferEngine::changed, &app, finishIfDone);
+    QTimer::singleShot(0, &app, finishIfDone);
+    return QCoreApplication::exec();
+}

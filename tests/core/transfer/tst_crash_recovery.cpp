@@ -1,0 +1,133 @@
+#include "support/transfer_test_support.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <csignal>
+
+using namespace TransferTest;
+
+namespace {
+
+constexpr qint64 KiB = 1 << 10;
+constexpr qint64 MiB = 1 << 20;
+
+// A card's worth of files: a few clips, many photos and side files, empty
+// ones, and names a file system allows but text does not (not UTF-8, a
+// backslash, "%").
+void makeCard(const QString &root)
+{
+    int seed = 1;
+    for (const qint64 size : {24 * MiB, 12 * MiB + 17, 9 * MiB})
+        writeFile(QStringLiteral("%1/PRIVATE/M4ROOT/CLIP/C%2.MP4").arg(root).arg(seed, 4, 10, QLatin1Char('0')),
+                  patternBytes(size, seed++));
+    for (int i = 0; i < 40; ++i)
+        writeFile(QStringLiteral("%1/DCIM/%2CANON/IMG_%3.JPG").arg(root).arg(100 + i % 2).arg(i, 4, 10, QLatin1Char('0')),
+                  patternBytes(30 * KiB + i * 37 * KiB, seed++));
+    writeFile(root + "/DCIM/100CANON/EMPTY.THM", QByteArray());
+    writeFile(root + "/take\\1.wav", patternBytes(300 * KiB, seed++));
+    writeFile(root + "/shot%1.xml", patternBytes(2 * KiB, seed++));
+    QFile odd(QFile::decodeName(QFile::encodeName(root) + "/caf\xe9.txt"));
+    if (odd.open(QIODevice::WriteOnly))
+        odd.write(patternBytes(5 * KiB, seed++));
+}
+
+struct RunResult
+{
+    bool killed = false;
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+} // namespace
+
+// A verified copy killed at random moments — while it copies, flushes, renames,
+// verifies or saves the job list — and started again each time ends with a
+// destination equal to the source; after every kill, every name there holds a
+// whole copy of its source.
+class TestCrashRecovery : public QObject
+{
+    Q_OBJECT
+
+    QString m_source;
+    QString m_destination;
+
+    RunResult run(qint64 killAfterMs)
+    {
+        QProcess runner;
+        runner.start(QStringLiteral(TOVANEL_CRASH_RUNNER_PATH), {m_source, m_destination});
+        RunResult result;
+        if (!runner.waitForStarted())
+            return result;
+        if (killAfterMs >= 0 && !runner.waitForFinished(static_cast<int>(killAfterMs))) {
+            ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
+            runner.waitForFinished();
+            result.killed = true;
+            return result;
+        }
+        runner.waitForFinished(120'000);
+        result.exitCode = runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
+        result.errors = runner.readAllStandardError();
+        return result;
+    }
+
+    // Every file under a name a person would see holds its source's bytes.
+    void checkEveryNameHoldsAWholeCopy()
+    {
+        for (const QString &relative : treeOf(m_destination)) {
+            if (QFileInfo(relative).fileName().startsWith('.'))
+                continue; // hidden: a copy on its way
+            QVERIFY2(QFileInfo::exists(m_source + "/" + relative), qPrintable("not from the source: " + relative));
+            QVERIFY2(readFile(m_destination + "/" + relative) == readFile(m_source + "/" + relative),
+                     qPrintable("not a whole copy: " + relative));
+        }
+    }
+
+private slots:
+    void killedAtRandomMomentsEndsWhole()
+    {
+        TempDataFolder home;
+        m_source = home.path("card");
+        makeCard(m_source);
+        const quint32 seed = qEnvironmentVariableIsSet("TOVANEL_CRASH_SEED")
+            ? qEnvironmentVariableIntValue("TOVANEL_CRASH_SEED")
+            : QRandomGenerator::global()->generate();
+        qInfo("kill moments from seed %u (TOVANEL_CRASH_SEED repeats them)", seed);
+        QRandomGenerator random(seed);
+
+        // How long an uninterrupted run takes, to spread the kills over it.
+        m_destination = home.path("measure");
+        QElapsedTimer timer;
+        timer.start();
+        const RunResult whole = run(-1);
+        QVERIFY2(whole.exitCode == 0, whole.errors.constData());
+        const qint64 duration = std::max<qint64>(timer.elapsed(), 50);
+        QDir(m_destination).removeRecursively();
+        QFile::remove(home.stateFile());
+
+        m_destination = home.path("backup");
+        // Rounds of one job each: killed again and again until a run gets to
+        // its end, which must then be whole.
+        int kills = 0;
+        for (int round = 0; round < 40 && kills < 25; ++round) {
+            QDir(m_destination).removeRecursively();
+            QFile::remove(home.stateFile());
+            for (;;) {
+                const RunResult result = run(static_cast<qint64>(random.bounded(static_cast<double>(duration))));
+                if (!result.killed) {
+                    QVERIFY2(result.exitCode == 0, result.errors.constData());
+                    break;
+                }
+                ++kills;
+                checkEveryNameHoldsAWholeCopy();
+            }
+            QCOMPARE(treeOf(m_destination), treeOf(m_source)); // nothing extra: no "(1)", no leftovers
+            checkEveryNameHoldsAWholeCopy();
+        }
+        qInfo("%d kills over runs of about %lld ms", kills, duration);
+        QVERIFY(kills >= 25);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashRecovery)
+#include "tst_crash_recovery.moc"

@@ -12,13 +12,22 @@ PREFIX ?= /usr/local
 BENCH_PACKAGES := openssl time mount e2fsprogs util-linux
 BENCH_OPTIONAL := rsync
 
-.PHONY: run test build deps configure install bench clean
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: run test test-sanitized build deps configure install bench clean
 
 run: deps build
 	./$(BUILD_DIR)/tovanel
 
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitized: deps
+	@test -f $(SANITIZE_DIR)/Makefile || cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTOVANEL_SANITIZE=address,undefined -DTOVANEL_PCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
+	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -38,4 +47,4 @@ bench: deps build
 	./bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

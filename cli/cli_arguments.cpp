@@ -92,8 +92,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("name-or-id"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"), QStringLiteral("Print one JSON object per line on standard output."));
+    const QCommandLineOption recordsOption(
+        QStringLiteral("records"),
+        QStringLiteral("With --json, also print a line for every file finished: {\"file\":{path, size, digest, "
+                       "destination, outcome, …}}."));
     parser.addOptions({helpOption, versionOption, sortOption, duplicatesOption, includeOption, excludeOption,
-                       verifyOption, presetOption, jsonOption});
+                       verifyOption, presetOption, jsonOption, recordsOption});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -117,7 +121,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     if (command == QLatin1String("presets")) {
         for (const QCommandLineOption *copyOnly : {&sortOption, &duplicatesOption, &includeOption, &excludeOption,
-                                                   &verifyOption, &presetOption}) {
+                                                   &verifyOption, &presetOption, &recordsOption}) {
             if (parser.isSet(*copyOnly))
                 return usageError(QStringLiteral("option '--%1' applies only to 'copy'").arg(copyOnly->names().last()));
         }
@@ -169,6 +173,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     }
     copy.verify = parser.isSet(verifyOption);
     copy.json = parser.isSet(jsonOption);
+    copy.records = parser.isSet(recordsOption);
+    if (copy.records && !copy.json)
+        return usageError(QStringLiteral("option '--records' goes with '--json'"));
     if (!copy.destination && !copy.preset)
         return usageError(QStringLiteral("'copy' needs a DESTINATION folder (or a --preset with a base destination)"));
 

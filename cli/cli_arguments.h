@@ -21,6 +21,7 @@ struct CopyArguments
     bool verify = false;
     std::optional<QString> preset;
     bool json = false;
+    bool records = false; // with json: a line for every file finished
 };
 
 struct ParsedCommandLine

@@ -78,11 +78,18 @@ namespace {
 class CopyRun : public QObject
 {
 public:
-    CopyRun(TransferEngine &engine, bool json)
+    CopyRun(TransferEngine &engine, bool json, bool records)
         : m_engine(engine)
         , m_json(json)
         , m_liveLine(!json && isatty(STDERR_FILENO))
     {
+        if (records) {
+            connect(&m_engine, &TransferEngine::filesRecorded, this,
+                    [](const QString &, const QList<FileRecord> &finished) {
+                        for (const FileRecord &record : finished)
+                            writeOut(JobReport::recordLine(record) + '\n');
+                    });
+        }
         m_reportTimer.setSingleShot(true);
         connect(&m_reportTimer, &QTimer::timeout, this, [this] { report(); });
         connect(&m_engine, &TransferEngine::changed, this, &CopyRun::onChanged);
@@ -174,13 +181,13 @@ private:
 
 } // namespace
 
-int runCopy(const AddJobRequest &request, bool verify, bool json)
+int runCopy(const AddJobRequest &request, const CopyArguments &arguments)
 {
     // The app may be running at the same time: its transfer_state.json is
     // neither read nor written from here.
     TransferEngine engine(TransferEngine::Options{.persistState = false});
-    engine.setDefaultVerifyCopies(verify);
-    CopyRun run(engine, json);
+    engine.setDefaultVerifyCopies(arguments.verify);
+    CopyRun run(engine, arguments.json, arguments.records);
     run.start(request);
     QCoreApplication::exec();
     return run.exitCode();

@@ -24,4 +24,4 @@ AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional
 // Runs one job through a TransferEngine that keeps no state file, reporting
 // on standard error (or as JSON lines on standard output), until the job
 // ends. Returns the exit code. Needs a running QCoreApplication.
-int runCopy(const AddJobRequest &request, bool verify, bool json);
+int runCopy(const AddJobRequest &request, const CopyArguments &arguments);

@@ -1,6 +1,7 @@
 #include "job_report.h"
 
 #include "core/io/json_values.h"
+#include "core/transfer/file_record_json.h"
 #include "core/transfer/transfer_state_file.h"
 
 #include <cmath>
@@ -50,9 +51,9 @@ QString summaryLine(const TransferJob &job, std::int64_t elapsedMs)
     case TransferStatus::completed: {
         const double seconds = std::max<std::int64_t>(elapsedMs, 1) / 1000.0;
         return QStringLiteral("%1: %2, %3 in %4 s (%5/s) to %6")
-            .arg(job.phase, files, formatBytes(static_cast<double>(job.totalBytes)))
+            .arg(job.phase, files, formatBytes(static_cast<double>(job.copiedBytes)))
             .arg(seconds, 0, 'f', 1)
-            .arg(formatBytes(static_cast<double>(job.totalBytes) / seconds), job.destination);
+            .arg(formatBytes(static_cast<double>(job.copiedBytes) / seconds), job.destination);
     }
     case TransferStatus::cancelled:
         return QStringLiteral("Cancelled after %1, %2 of %3; run the same command again to resume")
@@ -67,6 +68,13 @@ QByteArray jsonLine(const TransferJob &job)
 {
     // The same object the app keeps for each job in its state file.
     return JsonValues::compact(TransferStateFile::jobToJson(job));
+}
+
+QByteArray recordLine(const FileRecord &record)
+{
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    line["file"] = FileRecordJson::toJson(record);
+    return JsonValues::compact(line);
 }
 
 } // namespace JobReport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transfer/file_record.h"
 #include "core/transfer/transfer_job.h"
 
 #include <QByteArray>
@@ -23,5 +24,8 @@ QString summaryLine(const TransferJob &job, std::int64_t elapsedMs);
 // One compact JSON line (no newline): the job's fields under their names, as
 // in the app's state file.
 QByteArray jsonLine(const TransferJob &job);
+
+// One compact JSON line (no newline) for a finished file: {"file":{…}}.
+QByteArray recordLine(const FileRecord &record);
 
 } // namespace JobReport

@@ -7,6 +7,7 @@
 
 #include "core/io/data_folder_migration.h"
 #include "core/presets/preset_store.h"
+#include "core/transfer/destination_checks.h"
 
 #include <QCoreApplication>
 
@@ -67,5 +68,11 @@ int main(int argc, char *argv[])
     const AddJobRequest request = copyJobRequest(parsed.copy, preset, &error);
     if (!error.isEmpty())
         return usageError(error);
-    return runCopy(request, parsed.copy.verify, parsed.copy.json);
+    // Refused before anything is written, as the app refuses it.
+    if (const QString overlap = DestinationChecks::overlapProblem(request.source, request.destination);
+        !overlap.isEmpty()) {
+        print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(overlap).toLocal8Bit());
+        return ExitCode::usage;
+    }
+    return runCopy(request, parsed.copy);
 }

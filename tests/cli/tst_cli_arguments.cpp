@@ -46,6 +46,12 @@ private slots:
                                         << "no preset named 'Nope'";
         QTest::newRow("preset without destination") << QStringList{"copy", "@src", "--preset", "Basic"}
                                                     << "preset 'Basic' has no base destination";
+        QTest::newRow("records without json") << QStringList{"copy", "@src", dst, "--records"}
+                                              << "'--records' goes with '--json'";
+        QTest::newRow("destination inside the source") << QStringList{"copy", "@src", "@src/backup"}
+                                                       << "The destination is inside the source folder";
+        QTest::newRow("destination is the source") << QStringList{"copy", "@src", "@src", "--duplicates", "overwrite"}
+                                                   << "The destination is the source folder itself";
     }
 
     void usageErrorsNameTheBadArgument()
@@ -61,6 +67,7 @@ private slots:
         // A refused command touches nothing: no destination, no data folder.
         QVERIFY(!QFileInfo::exists(m_home->path(QStringLiteral("dest"))));
         QVERIFY(!QFileInfo::exists(m_home->dataFolder()));
+        QVERIFY(QDir(m_source).isEmpty());
     }
 
     void helpAndVersionGoToStandardOutput()

@@ -6,6 +6,7 @@
 #include "support/cli_test_support.h"
 #include "support/temp_data_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -117,6 +118,30 @@ private slots:
         QCOMPARE(last.value("etaSeconds").toInteger(), 0);
         QVERIFY(last.value("errorMessage").isNull());
         QCOMPARE(filesBelow(m_destination).size(), 4);
+    }
+
+    void recordsFollowEveryFinishedFile()
+    {
+        const CliResult result = runCli(m_home->path(), {"copy", m_source, m_destination, "--json", "--records",
+                                                         "--verify", "--sort", "mirror"});
+        QCOMPARE(result.exitCode, 0);
+        QList<QJsonObject> files;
+        for (const QJsonObject &line : jsonLines(result.out)) {
+            if (line.contains("file"))
+                files.append(line.value("file").toObject());
+        }
+        QCOMPARE(files.size(), 4);
+        QVERIFY(!jsonLines(result.out).last().contains("file")); // the final job comes last
+        for (const QJsonObject &file : files) {
+            const QString path = file.value("path").toString();
+            QCOMPARE(file.value("destination").toString(), m_destination + "/" + path);
+            QCOMPARE(file.value("size").toInteger(), QFileInfo(m_source + "/" + path).size());
+            QCOMPARE(file.value("hash").toString(), QStringLiteral("sha256"));
+            QCOMPARE(file.value("digest").toString().toLatin1(),
+                     QCryptographicHash::hash(readFile(m_source + "/" + path), QCryptographicHash::Sha256).toHex());
+            QCOMPARE(file.value("outcome").toString(), QStringLiteral("copied"));
+            QVERIFY(file.value("verified").toBool());
+        }
     }
 
     void failureExitsOneWithTheReasonOnStandardError_data()

@@ -1,0 +1,84 @@
+#include "core/transfer/file_record_json.h"
+
+#include "core/io/json_values.h"
+
+#include <QDateTime>
+#include <QUtf8StringView>
+
+namespace FileRecordJson {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void putPath(Json &object, const char *key, const char *bytesKey, const QByteArray &path)
+{
+    object[key] = QString::fromUtf8(path).toStdString();
+    if (!QUtf8StringView(path).isValidUtf8())
+        object[bytesKey] = path.toBase64().toStdString();
+}
+
+QByteArray takePath(const Json &object, const char *key, const char *bytesKey)
+{
+    if (const auto exact = object.find(bytesKey); exact != object.end() && exact->is_string())
+        return QByteArray::fromBase64(QByteArray::fromStdString(exact->get<std::string>()));
+    if (const auto text = object.find(key); text != object.end() && text->is_string())
+        return QByteArray::fromStdString(text->get<std::string>());
+    return {};
+}
+
+std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallback)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+}
+
+FileOutcome outcomeFromName(const QString &name)
+{
+    for (const FileOutcome outcome : {FileOutcome::copied, FileOutcome::resumed, FileOutcome::renamed,
+                                      FileOutcome::skipped, FileOutcome::alreadyThere}) {
+        if (fileOutcomeName(outcome) == name)
+            return outcome;
+    }
+    return FileOutcome::copied;
+}
+
+} // namespace
+
+Json toJson(const FileRecord &record)
+{
+    Json object = Json::object();
+    putPath(object, "path", "pathBytes", record.relativePath);
+    object["size"] = record.size;
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(record.modifiedNs / 1'000'000, Qt::UTC);
+    object["modified"] = modified.toString(Qt::ISODateWithMs).toStdString();
+    object["modifiedNs"] = record.modifiedNs;
+    object["hash"] = record.hashAlgorithm.isEmpty() ? Json(nullptr) : Json(record.hashAlgorithm.toStdString());
+    object["digest"] = record.digest.isEmpty() ? Json(nullptr) : Json(record.digest.toStdString());
+    putPath(object, "destination", "destinationBytes", record.destinationPath.bytes());
+    object["outcome"] = fileOutcomeName(record.outcome).toStdString();
+    object["verified"] = record.verified;
+    object["destinationIndex"] = record.destinationIndex;
+    return object;
+}
+
+std::optional<FileRecord> fromJson(const Json &object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    FileRecord record;
+    record.relativePath = takePath(object, "path", "pathBytes");
+    record.destinationPath = FsPath(takePath(object, "destination", "destinationBytes"));
+    if (record.relativePath.isEmpty() || record.destinationPath.isEmpty())
+        return std::nullopt;
+    record.size = integerOr(object, "size", 0);
+    record.modifiedNs = integerOr(object, "modifiedNs", 0);
+    record.hashAlgorithm = JsonValues::optionalText(object, "hash").value_or(QString());
+    record.digest = JsonValues::optionalText(object, "digest").value_or(QString()).toLatin1();
+    record.outcome = outcomeFromName(JsonValues::optionalText(object, "outcome").value_or(QString()));
+    record.verified = JsonValues::isTrue(object, "verified");
+    record.destinationIndex = static_cast<int>(integerOr(object, "destinationIndex", 0));
+    return record;
+}
+
+} // namespace FileRecordJson

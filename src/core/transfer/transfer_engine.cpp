@@ -256,8 +256,8 @@ bool sameWork(const TransferJob &job, const AddJobRequest &request)
     return comparablePath(job.source) == comparablePath(request.source)
         && comparablePath(job.destination) == comparablePath(request.destination)
         && job.duplicateAction == request.duplicateAction && job.sortMode == request.sortMode
-        && job.includeExtensions == TransferPaths::normalizeExts(request.includeExtensions)
-        && job.excludeFolders == TransferPaths::normalizeFolders(request.excludeFolders);
+        && job.includeExtensions == TransferFilters::normalizeExts(request.includeExtensions)
+        && job.excludeFolders == TransferFilters::normalizeFolders(request.excludeFolders);
 }
 
 AddJobRequest requestFor(const TransferJob &job)

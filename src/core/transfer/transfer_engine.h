@@ -111,8 +111,8 @@ private:
     int nextInLinePosition() const;
     // Gives `job` a fresh id and puts it in the queue (lock not held).
     QString enqueue(TransferJob job, bool startNow);
-    // Drops the oldest finished jobs beyond historyLimit and the counted sets
-    // of jobs that are gone; true when a job was dropped (lock held).
+    // Drops the oldest finished jobs beyond historyLimit; true when a job was
+    // dropped (lock held).
     bool trimHistory();
     void notifyAndSave(bool throttleSave = false);
     void scheduleSave(bool throttle);

@@ -132,7 +132,7 @@ void ActiveTile::setJob(const TransferJob &job)
     m_stage->setToolTip(job.currentFile);
     m_percent->setText(TransferQueueRules::percentText(job.progress));
     m_figures->setText(JobFigures::progressFigures(job));
-    m_files->setText(JobFigures::filesText(job));
+    m_files->setText(job.totalFiles > 0 || job.copiedFiles > 0 ? JobFigures::filesText(job) : QString());
 
     QString action;
     if (job.status == TransferStatus::running)

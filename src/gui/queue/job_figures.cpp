@@ -152,7 +152,10 @@ QString JobFigures::stageText(const TransferJob &job)
 QString JobFigures::progressFigures(const TransferJob &job)
 {
     const bool running = job.status == TransferStatus::running;
-    return joined({bytesOfTotal(job.copiedBytes, job.totalBytes), running ? speedText(job.speedBytesPerSec) : QString(),
+    // Before its scan a job knows no sizes; "0 B" would only be noise.
+    const bool sized = job.totalBytes > 0 || job.copiedBytes > 0;
+    return joined({sized ? bytesOfTotal(job.copiedBytes, job.totalBytes) : QString(),
+                   running ? speedText(job.speedBytesPerSec) : QString(),
                    running ? timeLeftText(job.etaSeconds) : QString()});
 }
 

@@ -35,7 +35,8 @@ public:
     // What a queued, running or paused job is doing: "Scanning source…",
     // "Copying A001.MOV", "Verifying A001.MOV (12 of 340 checked)", ...
     static QString stageText(const TransferJob &job);
-    // A running tile's figures: "3.2 of 14.8 GB · 412 MB/s · 2 min left".
+    // A running tile's figures: "3.2 of 14.8 GB · 412 MB/s · 2 min left";
+    // empty for a job whose scan has not run yet.
     static QString progressFigures(const TransferJob &job);
     // A history row's figures: when it ended, the size, the files and how
     // long it took, e.g. "Today 14:32 · 14.8 GB · 340 files · 4 min 12 s".

@@ -147,7 +147,7 @@ QWidget *SettingsPanel::buildSections()
     auto *layout = new QVBoxLayout(sections);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(10);
-    layout->addWidget(sectionTitle(tr("Windows startup")));
+    layout->addWidget(sectionTitle(tr("Startup")));
     layout->addWidget(m_launchOnStartup);
     layout->addWidget(m_startMinimized);
     layout->addWidget(divider());

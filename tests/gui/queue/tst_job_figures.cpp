@@ -149,6 +149,8 @@ private slots:
         // A paused job has no speed and no time left.
         job.status = TransferStatus::paused;
         QCOMPARE(JobFigures::progressFigures(job), QStringLiteral("3.2 of 14.8 GB"));
+        // One still waiting for its scan knows no sizes yet.
+        QCOMPARE(JobFigures::progressFigures(TransferJob{}), QString());
 
         const QDateTime now(QDate(2025, 3, 14), QTime(16, 0));
         TransferJob done;

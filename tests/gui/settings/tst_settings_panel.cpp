@@ -132,7 +132,7 @@ private slots:
         QStringList sections;
         for (auto *label : panel.findChildren<QLabel *>("sectionTitle"))
             sections << label->text();
-        QCOMPARE(sections, (QStringList{"Windows startup", "Copy verification", "SD card automation", "Help"}));
+        QCOMPARE(sections, (QStringList{"Startup", "Copy verification", "SD card automation", "Help"}));
         QCOMPARE(panel.findChild<QPushButton *>("forgetSdAutomationButton")->text(), QStringLiteral("Forget SD automation"));
         QCOMPARE(panel.findChild<QPushButton *>("showWelcomeTutorialButton")->text(), QStringLiteral("Show welcome tutorial"));
         QCOMPARE(panel.findChild<QLabel *>("welcomeTutorialText")->text(),

@@ -80,7 +80,8 @@ QString JobFigures::speedText(double bytesPerSecond)
 
 QString JobFigures::timeLeftText(const std::optional<std::int64_t> &seconds)
 {
-    if (!seconds || *seconds < 0)
+    // Zero comes while a finished copy is read back: no time to tell.
+    if (!seconds || *seconds <= 0)
         return {};
     if (*seconds < 60)
         return tr("%1 s left").arg(*seconds);

@@ -24,7 +24,7 @@ public:
     static QString bytesOfTotal(std::int64_t copied, std::int64_t total);
     // "412 MB/s"; empty while there is no speed yet.
     static QString speedText(double bytesPerSecond);
-    // "45 s left", "3 min left", "1 h 5 min left"; empty when unknown.
+    // "45 s left", "3 min left", "1 h 5 min left"; empty when unknown or 0.
     static QString timeLeftText(const std::optional<std::int64_t> &seconds);
     // "42 s", "4 min 12 s", "1 h 5 min".
     static QString durationText(std::int64_t milliseconds);

@@ -80,6 +80,7 @@ private slots:
         QCOMPARE(JobFigures::speedText(0), QString());
         QCOMPARE(JobFigures::speedText(std::nan("")), QString());
         QCOMPARE(JobFigures::timeLeftText(std::nullopt), QString());
+        QCOMPARE(JobFigures::timeLeftText(0), QString());
         QCOMPARE(JobFigures::timeLeftText(45), QStringLiteral("45 s left"));
         QCOMPARE(JobFigures::timeLeftText(60), QStringLiteral("1 min left"));
         QCOMPARE(JobFigures::timeLeftText(61), QStringLiteral("2 min left")); // rounded up

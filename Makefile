@@ -4,9 +4,11 @@
 # make install - build, then install into PREFIX (default /usr/local; DESTDIR is honoured)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev nlohmann-json3-dev libssl-dev libgl-dev libxcb1-dev
+PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev nlohmann-json3-dev libssl-dev libxxhash-dev libgl-dev libxcb1-dev
 # Tests only: a private D-Bus bus, a FAT card image, the desktop entry's validator.
 PACKAGES += dbus-daemon dosfstools desktop-file-utils
+# Tests only: checking manifests with the schemas, checksum files with their own tools.
+PACKAGES += libxml2-utils xxhash
 PREFIX ?= /usr/local
 # Only the benchmark needs these (the card image: mount, e2fsprogs, util-linux); rsync is optional there.
 BENCH_PACKAGES := openssl time mount e2fsprogs util-linux

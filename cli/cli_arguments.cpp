@@ -1,11 +1,14 @@
 #include "cli_arguments.h"
 
+#include "core/transfer/transfer_job.h"
+
 #include <QCommandLineParser>
 
 namespace {
 
 const QString synopsis = QStringLiteral(
     "Usage: tovanel-cli copy SOURCE [DESTINATION] [options]\n"
+    "       tovanel-cli verify FOLDER [--json] [--seal]\n"
     "       tovanel-cli presets [--json]\n"
     "       tovanel-cli --help | --version\n"
     "\n"
@@ -15,9 +18,15 @@ const QString synopsis = QStringLiteral(
     "         destination with its subfolder template rendered for SOURCE.\n"
     "         Options given here win over the preset's. Ctrl-C cancels; the same\n"
     "         command run again resumes the partly copied file.\n"
+    "         --backup adds a destination (up to three), written from the same reads\n"
+    "         of SOURCE; --manifest leaves ASC MHL and checksum manifests in each.\n"
+    "verify   hashes FOLDER's files again against its manifests (ascmhl/ or the\n"
+    "         tovanel checksum file) and names every file missing, changed or new;\n"
+    "         writes nothing unless --seal records the check as a new generation.\n"
     "presets  lists the presets of the data folder (the selected one marked with *).\n"
     "\n"
-    "Exit codes: 0 completed, 1 failed, 2 usage error, 130 cancelled by Ctrl-C.\n");
+    "Exit codes: 0 completed (verify: everything matches), 1 failed (verify: a\n"
+    "difference), 2 usage error, 130 cancelled by Ctrl-C.\n");
 
 // Enumeration values by name; names compare without case so "bydate" works too.
 template <typename Enum>
@@ -96,8 +105,19 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("records"),
         QStringLiteral("With --json, also print a line for every file finished: {\"file\":{path, size, digest, "
                        "destination, outcome, …}}."));
+    const QCommandLineOption backupOption(
+        QStringLiteral("backup"), QStringLiteral("Also copy into this folder (repeat for up to three)."),
+        QStringLiteral("folder"));
+    const QCommandLineOption hashOption(
+        QStringLiteral("hash"), QStringLiteral("Checksum for verification and manifests: sha256, xxh64, xxh128 or md5."),
+        QStringLiteral("algorithm"));
+    const QCommandLineOption manifestOption(
+        QStringLiteral("manifest"), QStringLiteral("Write ASC MHL and checksum manifests into each destination."));
+    const QCommandLineOption sealOption(
+        QStringLiteral("seal"), QStringLiteral("With verify: record a check that found nothing missing or changed."));
     parser.addOptions({helpOption, versionOption, sortOption, duplicatesOption, includeOption, excludeOption,
-                       verifyOption, presetOption, jsonOption, recordsOption});
+                       verifyOption, presetOption, jsonOption, recordsOption, backupOption, hashOption,
+                       manifestOption, sealOption});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -116,12 +136,29 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("missing command: use 'copy' or 'presets'"));
+        return usageError(QStringLiteral("missing command: use 'copy', 'verify' or 'presets'"));
     const QString command = positional.first();
 
+    const std::initializer_list<const QCommandLineOption *> copyOnlyOptions{
+        &sortOption, &duplicatesOption, &includeOption, &excludeOption, &verifyOption,
+        &presetOption, &recordsOption, &backupOption, &hashOption, &manifestOption};
+    if (command == QLatin1String("verify")) {
+        for (const QCommandLineOption *copyOnly : copyOnlyOptions) {
+            if (parser.isSet(*copyOnly))
+                return usageError(QStringLiteral("option '--%1' applies only to 'copy'").arg(copyOnly->names().last()));
+        }
+        if (positional.size() < 2 || positional.at(1).isEmpty())
+            return usageError(QStringLiteral("'verify' needs a FOLDER"));
+        if (positional.size() > 2)
+            return usageError(QStringLiteral("unexpected argument '%1' after FOLDER").arg(positional.at(2)));
+        parsed.command = ParsedCommandLine::Command::verify;
+        parsed.verify = {.folder = positional.at(1), .json = parser.isSet(jsonOption), .seal = parser.isSet(sealOption)};
+        return parsed;
+    }
+    if (parser.isSet(sealOption))
+        return usageError(QStringLiteral("option '--seal' applies only to 'verify'"));
     if (command == QLatin1String("presets")) {
-        for (const QCommandLineOption *copyOnly : {&sortOption, &duplicatesOption, &includeOption, &excludeOption,
-                                                   &verifyOption, &presetOption, &recordsOption}) {
+        for (const QCommandLineOption *copyOnly : copyOnlyOptions) {
             if (parser.isSet(*copyOnly))
                 return usageError(QStringLiteral("option '--%1' applies only to 'copy'").arg(copyOnly->names().last()));
         }
@@ -132,7 +169,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parsed;
     }
     if (command != QLatin1String("copy"))
-        return usageError(QStringLiteral("unknown command '%1': use 'copy' or 'presets'").arg(command));
+        return usageError(QStringLiteral("unknown command '%1': use 'copy', 'verify' or 'presets'").arg(command));
 
     CopyArguments copy;
     if (positional.size() < 2 || positional.at(1).isEmpty())
@@ -172,6 +209,20 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--preset needs a preset name or id"));
     }
     copy.verify = parser.isSet(verifyOption);
+    copy.backups = parser.values(backupOption);
+    if (copy.backups.size() > maxBackupDestinations)
+        return usageError(QStringLiteral("at most %1 --backup folders").arg(maxBackupDestinations));
+    for (const QString &backup : std::as_const(copy.backups)) {
+        if (backup.trimmed().isEmpty())
+            return usageError(QStringLiteral("--backup needs a folder"));
+    }
+    if (parser.isSet(hashOption)) {
+        copy.hash = hashAlgorithmFromName(parser.value(hashOption));
+        if (!copy.hash)
+            return usageError(QStringLiteral("invalid value '%1' for --hash: use sha256, xxh64, xxh128 or md5")
+                                  .arg(parser.value(hashOption)));
+    }
+    copy.manifest = parser.isSet(manifestOption);
     copy.json = parser.isSet(jsonOption);
     copy.records = parser.isSet(recordsOption);
     if (copy.records && !copy.json)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/digest.h"
 #include "core/transfer/duplicate_action.h"
 #include "core/transfer/sort_mode.h"
 
@@ -22,14 +23,26 @@ struct CopyArguments
     std::optional<QString> preset;
     bool json = false;
     bool records = false; // with json: a line for every file finished
+    QStringList backups;  // --backup, in order
+    std::optional<HashAlgorithm> hash;
+    bool manifest = false;
+};
+
+// What "tovanel-cli verify" was asked to check.
+struct VerifyArguments
+{
+    QString folder;
+    bool json = false;
+    bool seal = false;
 };
 
 struct ParsedCommandLine
 {
-    enum class Command { copy, presets, help, version, usageError };
+    enum class Command { copy, presets, verify, help, version, usageError };
 
     Command command = Command::usageError;
     CopyArguments copy;       // for Command::copy
+    VerifyArguments verify;   // for Command::verify
     bool json = false;        // for Command::presets
     QString usageError;       // for Command::usageError: names the bad argument
     QString helpText;

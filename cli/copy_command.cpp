@@ -57,6 +57,20 @@ AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional
     request.includeExtensions = arguments.includeExtensions.value_or(request.includeExtensions);
     request.excludeFolders = arguments.excludeFolders.value_or(request.excludeFolders);
 
+    if (preset) {
+        request.hashAlgorithm = preset->hashAlgorithm;
+        request.writeManifest = preset->writeManifest;
+    }
+    request.hashAlgorithm = arguments.hash.value_or(request.hashAlgorithm);
+    request.writeManifest = request.writeManifest || arguments.manifest;
+    if (!arguments.backups.isEmpty()) {
+        for (const QString &backup : arguments.backups)
+            request.backupDestinations.append(absolutePath(backup));
+    } else if (preset) {
+        for (const QString &backup : DestinationTemplate::presetBackupDestinations(*preset, request.source))
+            request.backupDestinations.append(absolutePath(backup));
+    }
+
     if (arguments.destination) {
         request.destination = absolutePath(*arguments.destination);
     } else if (preset) {

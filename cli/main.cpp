@@ -3,6 +3,7 @@
 
 #include "cli_arguments.h"
 #include "copy_command.h"
+#include "verify_command.h"
 #include "preset_lookup.h"
 
 #include "core/io/data_folder_migration.h"
@@ -53,6 +54,8 @@ int main(int argc, char *argv[])
                                   : PresetLookup::listText(presets.presets, presets.selectedPresetId).toLocal8Bit());
         return 0;
     }
+    case ParsedCommandLine::Command::verify:
+        return runVerify(parsed.verify);
     case ParsedCommandLine::Command::copy:
         break;
     }
@@ -69,9 +72,14 @@ int main(int argc, char *argv[])
     if (!error.isEmpty())
         return usageError(error);
     // Refused before anything is written, as the app refuses it.
-    if (const QString overlap = DestinationChecks::overlapProblem(request.source, request.destination);
-        !overlap.isEmpty()) {
-        print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(overlap).toLocal8Bit());
+    const QStringList destinations = QStringList{request.destination} + request.backupDestinations;
+    QString problem = DestinationChecks::destinationsProblem(destinations);
+    for (const QString &destination : destinations) {
+        if (problem.isEmpty())
+            problem = DestinationChecks::overlapProblem(request.source, destination);
+    }
+    if (!problem.isEmpty()) {
+        print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(problem).toLocal8Bit());
         return ExitCode::usage;
     }
     return runCopy(request, parsed.copy);

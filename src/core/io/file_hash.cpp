@@ -7,7 +7,7 @@
 
 namespace FileHash {
 
-std::optional<QByteArray> hashFile(const FsPath &path, const Options &options)
+std::optional<DigestList> hashFile(const FsPath &path, const Options &options)
 {
     using namespace FileOps;
     constexpr std::int64_t blockSize = 1024 * 1024;
@@ -15,7 +15,7 @@ std::optional<QByteArray> hashFile(const FsPath &path, const Options &options)
     if (options.fromMedium)
         dropCachedPages(file.fd());
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Digest digest(options.algorithm);
+    Digests digests(options.algorithms);
     const std::unique_ptr<char[]> buffer(new char[blockSize]);
     std::int64_t total = 0;
     for (;;) {
@@ -24,10 +24,10 @@ std::optional<QByteArray> hashFile(const FsPath &path, const Options &options)
         const std::int64_t n = readFull(file.fd(), buffer.get(), blockSize, path);
         if (n == 0)
             break;
-        digest.update(buffer.get(), static_cast<std::size_t>(n));
+        digests.update(buffer.get(), static_cast<std::size_t>(n));
         total += n;
     }
-    return digest.finishHex();
+    return digests.finishHex();
 }
 
 } // namespace FileHash

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace FileHash {
 
 struct Options
 {
-    HashAlgorithm algorithm = HashAlgorithm::sha256;
+    std::vector<HashAlgorithm> algorithms = {HashAlgorithm::sha256};
     // Read what is on the medium, not what the system still caches: the
     // file's clean cached pages are dropped before it is read.
     bool fromMedium = false;
@@ -22,8 +23,8 @@ struct Options
     std::function<bool(std::int64_t bytesRead)> keepGoing = {};
 };
 
-// The digest of the whole file as lower-case hexadecimal digits. Throws
-// FileOps::FileError when the file cannot be opened or read.
-std::optional<QByteArray> hashFile(const FsPath &path, const Options &options = {});
+// The digests of the whole file, in the order of `options.algorithms`.
+// Throws FileOps::FileError when the file cannot be opened or read.
+std::optional<DigestList> hashFile(const FsPath &path, const Options &options = {});
 
 } // namespace FileHash

@@ -55,6 +55,7 @@ auto retryInterrupted(Call call)
 FileError::FileError(const char *operation, const FsPath &path, int code)
     : std::runtime_error(errorText(operation, path, code))
     , m_code(code)
+    , m_path(path)
 {
 }
 

@@ -24,12 +24,15 @@ public:
 
     // The errno value; 0 when the failure has none.
     int code() const { return m_code; }
+    // The file or folder the operation was about; empty when not told.
+    const FsPath &path() const { return m_path; }
     // The system's message for the code alone, without operation or path.
     QString systemText() const;
     QString text() const { return QString::fromUtf8(what()); }
 
 private:
     int m_code = 0;
+    FsPath m_path;
 };
 
 // strerror() that is safe to call from several threads at once.

@@ -64,13 +64,32 @@ QString sortModeLabel(SortMode mode)
     return QCoreApplication::translate("DestinationTemplate", "None");
 }
 
+namespace {
+
+QString underBase(const QString &base, const TransferPreset &preset, const QString &source)
+{
+    const QString subfolder = renderTemplate(preset.destinationSubfolderTemplate, source).trimmed();
+    return subfolder.isEmpty() ? base : AppPaths::joinPath(base, subfolder);
+}
+
+} // namespace
+
 std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source)
 {
     const QString base = preset.baseDestinationPath.trimmed();
     if (base.isEmpty())
         return std::nullopt;
-    const QString subfolder = renderTemplate(preset.destinationSubfolderTemplate, source).trimmed();
-    return subfolder.isEmpty() ? base : AppPaths::joinPath(base, subfolder);
+    return underBase(base, preset, source);
+}
+
+QStringList presetBackupDestinations(const TransferPreset &preset, const QString &source)
+{
+    QStringList destinations;
+    for (const QString &base : preset.backupBaseDestinations) {
+        if (!base.trimmed().isEmpty())
+            destinations.append(underBase(base.trimmed(), preset, source));
+    }
+    return destinations;
 }
 
 } // namespace DestinationTemplate

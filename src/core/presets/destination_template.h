@@ -23,6 +23,10 @@ QString renderTemplate(const QString &pattern, const QString &sourcePath); // at
 // nothing. None when the preset has no base destination.
 std::optional<QString> presetDestination(const TransferPreset &preset, const QString &source);
 
+// The backup destinations a preset gives a job for `source`: each backup base
+// joined with the same rendered template, as presetDestination does.
+QStringList presetBackupDestinations(const TransferPreset &preset, const QString &source);
+
 // The last non-empty segment of `path` (either slash counts); `path` itself
 // when it has none, so "/" stays "/".
 QString basename(const QString &path);

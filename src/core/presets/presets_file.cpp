@@ -1,6 +1,7 @@
 #include "core/presets/presets_file.h"
 
 #include "core/io/json_values.h"
+#include "core/transfer/transfer_job.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,12 @@ TransferPreset presetFromJson(const nlohmann::ordered_json &object)
     preset.isSystemPreset = JsonValues::isTrue(object, "isSystemPreset");
     preset.isEditable = flagDefaultingOn(object, "isEditable");
     preset.isDeletable = flagDefaultingOn(object, "isDeletable");
+    for (const QString &backup : listOf(object, "backupBaseDestinations")) {
+        if (!backup.trimmed().isEmpty() && preset.backupBaseDestinations.size() < maxBackupDestinations)
+            preset.backupBaseDestinations.append(backup);
+    }
+    preset.hashAlgorithm = hashAlgorithmFromName(textOr(object, "hashAlgorithm", QString())).value_or(HashAlgorithm::sha256);
+    preset.writeManifest = JsonValues::isTrue(object, "writeManifest");
     return preset;
 }
 

@@ -17,5 +17,8 @@ nlohmann::ordered_json TransferPreset::toJson() const
     object["isSystemPreset"] = isSystemPreset;
     object["isEditable"] = isEditable;
     object["isDeletable"] = isDeletable;
+    object["backupBaseDestinations"] = JsonValues::fromStringList(backupBaseDestinations);
+    object["hashAlgorithm"] = hashAlgorithmName(hashAlgorithm).toStdString();
+    object["writeManifest"] = writeManifest;
     return object;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/digest.h"
 #include "core/transfer/duplicate_action.h"
 #include "core/transfer/sort_mode.h"
 
@@ -24,6 +25,11 @@ struct TransferPreset
     bool isSystemPreset = false;
     bool isEditable = true;
     bool isDeletable = true;
+    // Base folders of up to three backup destinations; each gets the same
+    // subfolder template as the main one.
+    QStringList backupBaseDestinations;
+    HashAlgorithm hashAlgorithm = HashAlgorithm::sha256;
+    bool writeManifest = false;
 
     // The preset's object in "presets.json", members in file order.
     nlohmann::ordered_json toJson() const;

@@ -114,19 +114,13 @@ void CopyFinisher::loop()
             if (flushNamesNow)
                 flushNames();
         } catch (const VerificationFailed &failed) {
-            std::lock_guard lock(m_mutex);
-            m_failure = failed.message;
-            m_stopped = true;
+            failWith(failed.message);
         } catch (const FileOps::FileError &error) {
             qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.text() << "\n    in job" << m_settings.jobId;
-            std::lock_guard lock(m_mutex);
-            m_failure = ErrorWording::messageFor(error);
-            m_stopped = true;
+            failWith(ErrorWording::messageFor(error));
         } catch (const std::exception &error) {
             qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.what() << "\n    in job" << m_settings.jobId;
-            std::lock_guard lock(m_mutex);
-            m_failure = QString::fromLocal8Bit(error.what());
-            m_stopped = true;
+            failWith(QString::fromLocal8Bit(error.what()));
         } catch (...) {
             // A cancel, a shutdown, or a run that no longer owns its job.
             stop();
@@ -138,6 +132,15 @@ void CopyFinisher::loop()
         if (m_stopped)
             return;
     }
+}
+
+void CopyFinisher::failWith(const QString &message)
+{
+    std::lock_guard lock(m_mutex);
+    m_failure = message;
+    if (m_destinationIndex >= 0 && m_destinationIndex < m_settings.destinations.size())
+        m_failure += QStringLiteral(" (on %1)").arg(m_settings.destinations.at(m_destinationIndex));
+    m_stopped = true;
 }
 
 void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
@@ -152,13 +155,17 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     QHash<std::uint64_t, const WrittenTarget *> oneFilePerSystem;
     for (const CopiedFile &file : batch) {
         for (const WrittenTarget &target : file.written) {
+            m_destinationIndex = target.plan.destinationIndex;
             const auto device = FileOps::statOpen(target.file.fd(), target.plan.temporaryPath).device;
             if (!oneFilePerSystem.contains(device))
                 oneFilePerSystem.insert(device, &target);
         }
     }
-    for (const WrittenTarget *target : std::as_const(oneFilePerSystem))
+    for (const WrittenTarget *target : std::as_const(oneFilePerSystem)) {
+        m_destinationIndex = target->plan.destinationIndex;
         FileOps::flushFileSystem(target->file.fd(), target->plan.temporaryPath);
+    }
+    m_destinationIndex = -1;
 }
 
 void CopyFinisher::finishFile(CopiedFile &file)
@@ -170,27 +177,28 @@ void CopyFinisher::finishFile(CopiedFile &file)
         return !m_stopped;
     };
     QList<FileRecord> records;
-    const auto record = [&](const TargetPlan &target, bool verified, const QByteArray &digest) {
+    const auto record = [&](const TargetPlan &target, bool verified, const DigestList &digests) {
         records.append({.relativePath = file.source.relative,
                         .size = file.source.stat.size,
                         .modifiedNs = file.source.stat.modifiedNs,
-                        .hashAlgorithm = digest.isEmpty() ? QString() : hashAlgorithmName(m_settings.algorithm),
-                        .digest = digest,
+                        .digests = digests,
                         .destinationPath = target.finalPath,
                         .outcome = target.outcome,
                         .verified = verified,
                         .destinationIndex = target.destinationIndex});
     };
     for (const TargetPlan &target : file.untouched)
-        record(target, target.comparedInFull, target.digest);
+        record(target, target.comparedInFull, target.digests);
     for (WrittenTarget &target : file.written) {
+        m_destinationIndex = target.plan.destinationIndex;
         if (!keepGoing())
             throw FinishingStopped{};
         if (m_settings.verify) {
             m_callbacks.verifying(file.source, target.plan.temporaryPath);
             const TransferVerify::Result result =
                 TransferVerify::verifyCopy(target.file.fd(), target.plan.temporaryPath, file.source.stat.size,
-                                           file.digest, m_settings.algorithm, keepGoing);
+                                           digestIn(file.digests, m_settings.algorithm), m_settings.algorithm,
+                                           keepGoing);
             if (!result.passed && result.message.isEmpty())
                 throw FinishingStopped{};
             if (!result.passed) {
@@ -207,8 +215,9 @@ void CopyFinisher::finishFile(CopiedFile &file)
         if (!m_unflushedNames.contains(device))
             m_unflushedNames.emplace(device, OpenFile{FileOps::FileHandle(::dup(target.file.fd())), target.plan.finalPath});
         target.file.closeOrThrow(target.plan.finalPath);
-        record(target.plan, m_settings.verify, file.digest);
+        record(target.plan, m_settings.verify, file.digests);
     }
+    m_destinationIndex = -1;
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     m_callbacks.finished(file.source, records);

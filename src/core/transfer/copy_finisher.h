@@ -26,8 +26,11 @@ public:
     struct Settings
     {
         bool verify = false;
-        HashAlgorithm algorithm = HashAlgorithm::sha256;
+        HashAlgorithm algorithm = HashAlgorithm::sha256; // the one verification compares
         QString jobId; // for diagnostics
+        // With backup destinations, each destination by its index: a failure
+        // names the one it happened on.
+        QStringList destinations = {};
     };
     struct Callbacks
     {
@@ -58,6 +61,7 @@ public:
 
 private:
     void loop();
+    void failWith(const QString &message);
     void finishBatch(std::deque<CopiedFile> &batch);
     void finishFile(CopiedFile &file);
     void flushFileSystems(const std::deque<CopiedFile> &batch);
@@ -75,6 +79,7 @@ private:
     bool m_stopped = false;
     QString m_failure;
     bool m_finishedAll = false;
+    int m_destinationIndex = -1; // thread only: the destination being finished
     // Thread only: one open file per file system whose new names still need
     // a flush.
     struct OpenFile

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -69,13 +70,52 @@ QString overlapProblem(const QString &source, const QString &destination)
     return {};
 }
 
-QString freeSpaceProblem(const QString &destination, std::int64_t neededBytes)
+QString destinationsProblem(const QStringList &destinations)
 {
-    const auto free = FileOps::freeSpace(FsPath::fromText(destination));
-    if (!free || *free >= neededBytes)
-        return {};
-    return QStringLiteral("Needs %1, %2 free on %3")
-        .arg(formatIn(neededBytes, neededBytes), formatIn(*free, neededBytes), destination);
+    for (qsizetype i = 1; i < destinations.size(); ++i) {
+        const QByteArray backup = resolved(destinations[i]);
+        for (qsizetype j = 0; j < i; ++j) {
+            const QByteArray other = resolved(destinations[j]);
+            if (backup == other)
+                return QStringLiteral("The backup destination %1 is the same folder as %2").arg(destinations[i], destinations[j]);
+            if (isInside(backup, other) || isInside(other, backup))
+                return QStringLiteral("The backup destination %1 and %2 lie one inside the other")
+                    .arg(destinations[i], destinations[j]);
+        }
+    }
+    return {};
+}
+
+QString freeSpaceProblem(const QList<SpaceNeed> &needs)
+{
+    struct Drive
+    {
+        QString destination;
+        std::int64_t needed = 0;
+        std::optional<std::int64_t> free;
+    };
+    QList<std::pair<std::uint64_t, Drive>> drives;
+    for (const SpaceNeed &need : needs) {
+        FsPath probe = FsPath::fromText(need.destination);
+        auto stat = FileOps::statPath(probe);
+        while (!stat && !probe.parent().isEmpty() && probe.parent() != probe) {
+            probe = probe.parent();
+            stat = FileOps::statPath(probe);
+        }
+        const std::uint64_t device = stat ? stat->device : 0;
+        auto it = std::find_if(drives.begin(), drives.end(), [&](const auto &drive) { return drive.first == device; });
+        if (it == drives.end()) {
+            drives.append({device, Drive{need.destination, 0, FileOps::freeSpace(probe)}});
+            it = drives.end() - 1;
+        }
+        it->second.needed += need.bytes;
+    }
+    for (const auto &[device, drive] : drives) {
+        if (drive.free && *drive.free < drive.needed)
+            return QStringLiteral("Needs %1, %2 free on %3")
+                .arg(formatIn(drive.needed, drive.needed), formatIn(*drive.free, drive.needed), drive.destination);
+    }
+    return {};
 }
 
 QString formatSize(std::int64_t bytes)

@@ -14,10 +14,21 @@ namespace DestinationChecks {
 // Empty when the two are apart.
 QString overlapProblem(const QString &source, const QString &destination);
 
-// "Needs 9.1 GB, 0.3 GB free on /media/x" when `destination` (or its nearest
-// existing parent) has less room than `neededBytes`; empty otherwise, and
-// when the free space cannot be read.
-QString freeSpaceProblem(const QString &destination, std::int64_t neededBytes);
+// Why a job's destinations cannot go together: a backup destination that is
+// another destination of the job, or lies inside one. Empty when they are apart.
+QString destinationsProblem(const QStringList &destinations);
+
+struct SpaceNeed
+{
+    QString destination;
+    std::int64_t bytes = 0;
+};
+
+// "Needs 9.1 GB, 0.3 GB free on /media/x" for the first destination whose
+// drive (its nearest existing folder's) has less room than what it needs,
+// destinations on one drive counted together; empty when all fit, and for a
+// drive whose free space cannot be read.
+QString freeSpaceProblem(const QList<SpaceNeed> &needs);
 
 // "9.1 GB", "420 MB", "12 KB", "0 bytes": decimal units, as drives are sold.
 QString formatSize(std::int64_t bytes);

@@ -65,14 +65,15 @@ std::int64_t CopiedFile::bytes() const
     return source.stat.size;
 }
 
-FileCopier::FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead)
+FileCopier::FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead, AfterRead afterRead)
     : m_chunkPoint(std::move(chunkPoint))
     , m_beforeRead(std::move(beforeRead))
+    , m_afterRead(std::move(afterRead))
 {
 }
 
 std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<TargetPlan> targets,
-                                           std::optional<HashAlgorithm> digestAlgorithm)
+                                           const std::vector<HashAlgorithm> &algorithms)
 {
     CopiedFile result{.source = file};
     for (TargetPlan &target : targets) {
@@ -94,24 +95,21 @@ std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<T
     // The digest covers the whole source, so a continued copy reads the part
     // it already has too (without writing it again).
     std::int64_t position = 0;
-    if (!digestAlgorithm) {
+    if (algorithms.empty()) {
         position = file.stat.size;
         for (const WrittenTarget &target : result.written)
             position = std::min(position, target.plan.resumeFrom);
     }
     bool done = false;
-    if (!digestAlgorithm && result.written.size() == 1) {
+    if (algorithms.empty() && result.written.size() == 1) {
         if (!copyInKernel(in.fd(), file, result.written.front(), position, done))
             return std::nullopt;
     }
     if (!done) {
-        std::optional<Digest> digest;
-        if (digestAlgorithm)
-            digest.emplace(*digestAlgorithm);
-        if (!copyThroughBuffer(in.fd(), file, result.written, position, digest ? &*digest : nullptr))
+        Digests digests(algorithms);
+        if (!copyThroughBuffer(in.fd(), file, result.written, position, &digests))
             return std::nullopt;
-        if (digest)
-            result.digest = digest->finishHex();
+        result.digests = digests.finishHex();
     }
     checkUnchanged(in.fd(), file, position);
     for (WrittenTarget &target : result.written)
@@ -143,6 +141,8 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
             done = true;
             return true;
         }
+        if (m_afterRead)
+            m_afterRead(n);
         const std::int64_t end = position + n;
         if (end / writeBackStep != position / writeBackStep)
             startWriteBack(target.file.fd(), (end / writeBackStep - 1) * writeBackStep, writeBackStep);
@@ -152,7 +152,7 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
 }
 
 bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
-                                   std::int64_t &position, Digest *digest)
+                                   std::int64_t &position, Digests *digests)
 {
     if (m_buffer.empty())
         m_buffer.resize(chunkSize);
@@ -165,8 +165,9 @@ bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<W
         const std::int64_t n = readFullAt(in, m_buffer.data(), chunkSize, position, file.path);
         if (n == 0)
             return true;
-        if (digest)
-            digest->update(m_buffer.data(), static_cast<std::size_t>(n));
+        if (m_afterRead)
+            m_afterRead(n);
+        digests->update(m_buffer.data(), static_cast<std::size_t>(n));
         justWritten = 0;
         for (WrittenTarget &target : targets) {
             // Only what lies past the part a continued copy already has.

@@ -25,7 +25,7 @@ struct CopiedFile
     SourceFile source;
     std::vector<TargetPlan> untouched = {}; // already there or skipped: nothing written
     std::vector<WrittenTarget> written = {};
-    QByteArray digest = {}; // of the whole source, when one was computed
+    DigestList digests = {}; // of the whole source, when asked for
     std::int64_t bytes() const;
 };
 
@@ -42,23 +42,28 @@ public:
     // before the first): the place to count progress, hold for a pause and
     // check for a cancel. False stops the copy.
     using ChunkPoint = std::function<bool(std::int64_t bytesJustWritten)>;
-    // Test hook: called on the copying thread before every read of a source.
+    // Test hooks, called on the copying thread before every read of a source
+    // and with the bytes each read brought.
     using BeforeRead = std::function<void()>;
+    using AfterRead = std::function<void(std::int64_t bytes)>;
 
-    FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead = {});
+    FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead = {}, AfterRead afterRead = {});
 
-    // nullopt when the chunk point stopped the copy; what was written stays
-    // under the temporary names for a later run. Throws FileOps::FileError,
-    // also when the source ends before its size or changes while it is read.
+    // Computes the digests of `algorithms` (none: the kernel may copy on its
+    // own). nullopt when the chunk point stopped the copy; what was written
+    // stays under the temporary names for a later run. Throws
+    // FileOps::FileError, also when the source ends before its size or
+    // changes while it is read.
     std::optional<CopiedFile> copy(const SourceFile &file, std::vector<TargetPlan> targets,
-                                   std::optional<HashAlgorithm> digest);
+                                   const std::vector<HashAlgorithm> &algorithms);
 
 private:
     bool copyInKernel(int in, const SourceFile &file, WrittenTarget &target, std::int64_t &position, bool &done);
     bool copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
-                           std::int64_t &position, Digest *digest);
+                           std::int64_t &position, Digests *digests);
 
     ChunkPoint m_chunkPoint;
     BeforeRead m_beforeRead;
+    AfterRead m_afterRead;
     std::vector<char> m_buffer;
 };

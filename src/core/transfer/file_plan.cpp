@@ -42,7 +42,18 @@ std::optional<FileStat> FilePlanner::existing(const FsPath &path) const
     return FileOps::lstatPath(path);
 }
 
-TargetPlan FilePlanner::plan(const SourceFile &file, const FsPath &root)
+std::vector<TargetPlan> FilePlanner::plan(const SourceFile &file, const std::vector<FsPath> &roots)
+{
+    m_sourceDigests.clear(); // the card is read at most once for all destinations
+    std::vector<TargetPlan> targets;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        targets.push_back(planOne(file, roots[i]));
+        targets.back().destinationIndex = static_cast<int>(i);
+    }
+    return targets;
+}
+
+TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
 {
     const FsPath finalPath = finalPathFor(file, root);
     ensureFolder(finalPath.parent());
@@ -66,12 +77,12 @@ TargetPlan FilePlanner::plan(const SourceFile &file, const FsPath &root)
                                 .arg(candidate.toDisplay()),
                             EISDIR);
         }
-        QByteArray digest;
-        if (stat->sameFileAs(file.stat) || isSameFile(candidate, *stat, file, &digest)) {
+        DigestList digests;
+        if (stat->sameFileAs(file.stat) || isSameFile(candidate, *stat, file, &digests)) {
             return {.finalPath = candidate,
                     .outcome = FileOutcome::alreadyThere,
-                    .comparedInFull = !digest.isEmpty(),
-                    .digest = digest};
+                    .comparedInFull = !digests.empty(),
+                    .digests = digests};
         }
         if (n > 0)
             continue; // rename: the next free name
@@ -87,7 +98,7 @@ TargetPlan FilePlanner::plan(const SourceFile &file, const FsPath &root)
 }
 
 bool FilePlanner::isSameFile(const FsPath &candidate, const FileStat &candidateStat, const SourceFile &file,
-                             QByteArray *sourceDigest)
+                             DigestList *sourceDigests)
 {
     if (!PartialCopy::looksLikeCopyOf(candidateStat, file.stat))
         return false;
@@ -96,24 +107,34 @@ bool FilePlanner::isSameFile(const FsPath &candidate, const FileStat &candidateS
     if (!m_settings.compareInFull)
         return PartialCopy::matchesBeginningOf(candidate, file.stat.size, file.path);
 
+    const HashAlgorithm compared = m_settings.algorithms.front();
+    const auto keepGoing = [this](std::int64_t) { return m_keepGoing(); };
     // Both digests at once: the card and the destination are read side by side.
-    const FileHash::Options options{.keepGoing = [this](std::int64_t) { return m_keepGoing(); }};
-    FileHash::Options fromMedium = options;
-    fromMedium.fromMedium = true;
-    auto sourceHash = std::async(std::launch::async, [&] { return FileHash::hashFile(file.path, options); });
-    std::optional<QByteArray> candidateHash;
+    std::future<std::optional<DigestList>> sourceHash;
+    if (m_sourceDigests.empty()) {
+        sourceHash = std::async(std::launch::async, [&] {
+            return FileHash::hashFile(file.path, {.algorithms = m_settings.algorithms, .keepGoing = keepGoing});
+        });
+    }
+    std::optional<DigestList> candidateHash;
     try {
-        candidateHash = FileHash::hashFile(candidate, fromMedium);
+        candidateHash = FileHash::hashFile(candidate, {.algorithms = {compared}, .fromMedium = true, .keepGoing = keepGoing});
     } catch (const FileError &) {
-        sourceHash.wait();
+        if (sourceHash.valid())
+            m_sourceDigests = sourceHash.get().value_or(DigestList{});
         return false; // an unreadable file is not the same file
     }
-    const std::optional<QByteArray> sourceHex = sourceHash.get(); // a source read error is the run's error
-    if (!sourceHex || !candidateHash)
+    if (sourceHash.valid()) {
+        const std::optional<DigestList> source = sourceHash.get(); // a source read error is the run's error
+        if (!source)
+            throw PlanStopped{};
+        m_sourceDigests = *source;
+    }
+    if (!candidateHash)
         throw PlanStopped{};
-    if (*sourceHex != *candidateHash)
+    if (digestIn(m_sourceDigests, compared) != digestIn(*candidateHash, compared))
         return false;
-    *sourceDigest = *sourceHex;
+    *sourceDigests = m_sourceDigests;
     return true;
 }
 

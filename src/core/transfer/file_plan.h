@@ -35,7 +35,7 @@ struct TargetPlan
     bool replacesExisting = false; // the final name holds a file the copy replaces
     FileOutcome outcome = FileOutcome::copied;
     bool comparedInFull = false; // found already there after a full comparison
-    QByteArray digest = {};      // the source's, when that comparison computed it
+    DigestList digests = {};     // the source's, when that comparison computed them
 
     bool writes() const { return !temporaryPath.isEmpty(); }
 };
@@ -58,6 +58,9 @@ public:
         // With verification a file already there counts only after a full
         // comparison with its source; without, its first and last MiB decide.
         bool compareInFull = false;
+        // The digests a full comparison computes of the source; the first
+        // one is compared with the file found.
+        std::vector<HashAlgorithm> algorithms = {HashAlgorithm::sha256};
     };
     // Called before a full comparison and with each MiB read; false stops it.
     using KeepGoing = std::function<bool()>;
@@ -66,9 +69,10 @@ public:
 
     FilePlanner(Settings settings, KeepGoing keepGoing, WaitForPendingCopies waitForPending);
 
-    // The plan for `file` under the destination folder `root`. Throws
+    // The plans for `file` under each destination folder, in the order of
+    // `roots` (the index is the plan's destinationIndex). Throws
     // FileOps::FileError (a folder in the way, a resume refused, …).
-    TargetPlan plan(const SourceFile &file, const FsPath &root);
+    std::vector<TargetPlan> plan(const SourceFile &file, const std::vector<FsPath> &roots);
 
     // Bytes of `file` a run would find done under `root` without reading any
     // content: a complete-looking copy counts whole, an interrupted one by its
@@ -83,10 +87,11 @@ private:
     void ensureFolder(const FsPath &folder);
     bool folderExists(const FsPath &folder);
     std::optional<FileOps::FileStat> existing(const FsPath &path) const;
+    TargetPlan planOne(const SourceFile &file, const FsPath &root);
     // Whether `candidate` holds the same bytes as the file: looks alike, then
     // its edges or its whole content (a digest of each) are compared.
     bool isSameFile(const FsPath &candidate, const FileOps::FileStat &candidateStat, const SourceFile &file,
-                    QByteArray *sourceDigest);
+                    DigestList *sourceDigests);
     std::optional<TargetPlan> adoptInterruptedCopy(const FsPath &finalPath, const FileOps::FileStat &finalStat,
                                                    const SourceFile &file);
     TargetPlan writeTo(const FsPath &finalPath, const SourceFile &file, FileOutcome outcome, bool replaces);
@@ -98,4 +103,5 @@ private:
     QSet<FsPath> m_newFolders;   // made by this run: nothing was in them before
     QSet<FsPath> m_claimed;      // final names this run has given a copy
     QHash<FsPath, bool> m_foldersSeenByPriming;
+    DigestList m_sourceDigests; // of the file being planned, once computed
 };

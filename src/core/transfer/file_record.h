@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/digest.h"
 #include "core/io/fs_path.h"
 
 #include <QByteArray>
@@ -25,8 +26,7 @@ struct FileRecord
     QByteArray relativePath; // below the source folder, as the file system's bytes
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0; // the source's modification time
-    QString hashAlgorithm;       // empty when no digest was computed
-    QByteArray digest;           // lower-case hexadecimal
+    DigestList digests;          // of the source's bytes; empty when none was computed
     FsPath destinationPath;      // the name the copy has (or the file found there)
     FileOutcome outcome = FileOutcome::copied;
     bool verified = false; // read back from the medium and equal to the source

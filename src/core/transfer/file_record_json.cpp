@@ -53,8 +53,10 @@ Json toJson(const FileRecord &record)
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(record.modifiedNs / 1'000'000, Qt::UTC);
     object["modified"] = modified.toString(Qt::ISODateWithMs).toStdString();
     object["modifiedNs"] = record.modifiedNs;
-    object["hash"] = record.hashAlgorithm.isEmpty() ? Json(nullptr) : Json(record.hashAlgorithm.toStdString());
-    object["digest"] = record.digest.isEmpty() ? Json(nullptr) : Json(record.digest.toStdString());
+    Json hashes = Json::object();
+    for (const auto &[algorithm, value] : record.digests)
+        hashes[hashAlgorithmName(algorithm).toStdString()] = value.toStdString();
+    object["hashes"] = std::move(hashes);
     putPath(object, "destination", "destinationBytes", record.destinationPath.bytes());
     object["outcome"] = fileOutcomeName(record.outcome).toStdString();
     object["verified"] = record.verified;
@@ -73,8 +75,13 @@ std::optional<FileRecord> fromJson(const Json &object)
         return std::nullopt;
     record.size = integerOr(object, "size", 0);
     record.modifiedNs = integerOr(object, "modifiedNs", 0);
-    record.hashAlgorithm = JsonValues::optionalText(object, "hash").value_or(QString());
-    record.digest = JsonValues::optionalText(object, "digest").value_or(QString()).toLatin1();
+    if (const auto hashes = object.find("hashes"); hashes != object.end() && hashes->is_object()) {
+        for (const auto &[name, value] : hashes->items()) {
+            const auto algorithm = hashAlgorithmFromName(QString::fromStdString(name));
+            if (algorithm && value.is_string())
+                record.digests.emplace_back(*algorithm, QByteArray::fromStdString(value.get<std::string>()));
+        }
+    }
     record.outcome = outcomeFromName(JsonValues::optionalText(object, "outcome").value_or(QString()));
     record.verified = JsonValues::isTrue(object, "verified");
     record.destinationIndex = static_cast<int>(integerOr(object, "destinationIndex", 0));

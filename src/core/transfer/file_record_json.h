@@ -8,7 +8,7 @@
 
 // A file record as one JSON object, keys in a fixed order:
 //   {"path":"DCIM/100/a.jpg","size":4000,"modified":"2024-03-07T11:30:00.250Z",
-//    "modifiedNs":1709811000250000000,"hash":"sha256","digest":"…","destination":"/out/DCIM/100/a.jpg",
+//    "modifiedNs":1709811000250000000,"hashes":{"sha256":"…","xxh128":"…"},"destination":"/out/DCIM/100/a.jpg",
 //    "outcome":"copied","verified":true,"destinationIndex":0}
 // JSON text must be UTF-8, file names need not be: a path that is not valid
 // UTF-8 is written as text for reading ("\uFFFD" where bytes do not decode)

@@ -1,6 +1,7 @@
 #include "core/transfer/transfer_engine.h"
 
 #include "core/io/app_paths.h"
+#include "core/transfer/job_records_file.h"
 #include "core/transfer/transfer_filters.h"
 #include "core/transfer/transfer_log.h"
 #include "core/transfer/transfer_run.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,6 +115,7 @@ TransferEngine::TransferEngine(Options options, QObject *parent)
     connect(&m_deliveryTimer, &QTimer::timeout, this, &TransferEngine::deliverAnnouncement);
     m_shared.announce = [this](SaveRequest request) { announceFromRunner(request); };
     m_shared.hooks = m_options.hooks;
+    m_shared.keepRecordsFiles = m_options.persistState;
     connect(&m_writer, &FileWriter::written, this, &TransferEngine::onWritten);
     connect(&m_writer, &FileWriter::problemChanged, this, &TransferEngine::changed);
     if (!m_options.persistState) {
@@ -210,11 +213,14 @@ QString TransferEngine::addJob(const AddJobRequest &request)
     TransferJob job;
     job.source = request.source;
     job.destination = request.destination;
+    job.backupDestinations = request.backupDestinations.mid(0, maxBackupDestinations);
     job.duplicateAction = request.duplicateAction;
     job.sortMode = request.sortMode;
     job.includeExtensions = TransferFilters::normalizeExts(request.includeExtensions);
     job.excludeFolders = TransferFilters::normalizeFolders(request.excludeFolders);
-    job.verifyCopies = m_defaultVerifyCopies;
+    job.verifyCopies = request.verifyCopies.value_or(m_defaultVerifyCopies);
+    job.hashAlgorithm = request.hashAlgorithm;
+    job.writeManifest = request.writeManifest;
     return enqueue(job, request.startNow);
 }
 
@@ -251,10 +257,19 @@ QString comparablePath(const QString &path)
     return QDir::cleanPath(path.trimmed());
 }
 
+QStringList comparablePaths(const QStringList &paths)
+{
+    QStringList result;
+    for (const QString &path : paths)
+        result.append(comparablePath(path));
+    return result;
+}
+
 bool sameWork(const TransferJob &job, const AddJobRequest &request)
 {
     return comparablePath(job.source) == comparablePath(request.source)
-        && comparablePath(job.destination) == comparablePath(request.destination)
+        && comparablePaths(job.destinations())
+               == comparablePaths(QStringList{request.destination} + request.backupDestinations)
         && job.duplicateAction == request.duplicateAction && job.sortMode == request.sortMode
         && job.includeExtensions == TransferFilters::normalizeExts(request.includeExtensions)
         && job.excludeFolders == TransferFilters::normalizeFolders(request.excludeFolders);
@@ -268,7 +283,11 @@ AddJobRequest requestFor(const TransferJob &job)
             .sortMode = job.sortMode,
             .startNow = true,
             .includeExtensions = job.includeExtensions,
-            .excludeFolders = job.excludeFolders};
+            .excludeFolders = job.excludeFolders,
+            .backupDestinations = job.backupDestinations,
+            .hashAlgorithm = job.hashAlgorithm,
+            .writeManifest = job.writeManifest,
+            .verifyCopies = job.verifyCopies};
 }
 
 } // namespace
@@ -298,16 +317,8 @@ QString TransferEngine::retryJob(const QString &id)
     const AddJobRequest request = requestFor(original);
     if (!sameActiveJob(request).isEmpty())
         return {};
-    // The retry keeps the original's verification, whatever the default is now.
-    TransferJob job;
-    job.source = original.source;
-    job.destination = original.destination;
-    job.duplicateAction = original.duplicateAction;
-    job.sortMode = original.sortMode;
-    job.includeExtensions = original.includeExtensions;
-    job.excludeFolders = original.excludeFolders;
-    job.verifyCopies = original.verifyCopies;
-    return enqueue(job, request.startNow);
+    // The retry keeps all of the original's settings, its verification too.
+    return addJob(request);
 }
 
 void TransferEngine::startJob(const QString &id)
@@ -433,9 +444,26 @@ void TransferEngine::clearHistory()
 {
     {
         Lock lock(m_shared.mutex);
+        QStringList gone;
+        for (const TransferJob &job : std::as_const(m_shared.jobs)) {
+            if (job.isHistory())
+                gone.append(job.id);
+        }
         m_shared.jobs.removeIf([](const TransferJob &job) { return job.isHistory(); });
+        forgetRecords(gone);
     }
     notifyAndSave();
+}
+
+void TransferEngine::forgetRecords(const QStringList &jobIds)
+{
+    if (!m_options.persistState || jobIds.isEmpty())
+        return;
+    // Off the GUI thread: removing files waits on the disk.
+    QThreadPool::globalInstance()->start([jobIds] {
+        for (const QString &id : jobIds)
+            JobRecordsFile::remove(id);
+    });
 }
 
 void TransferEngine::removeJob(const QString &id)
@@ -446,6 +474,7 @@ void TransferEngine::removeJob(const QString &id)
         if (index < 0 || !m_shared.jobs.at(index).isHistory())
             return;
         m_shared.jobs.removeAt(index);
+        forgetRecords({id});
     }
     notifyAndSave();
 }
@@ -472,6 +501,7 @@ bool TransferEngine::trimHistory()
     for (qsizetype i = historyLimit; i < finished.size(); ++i)
         dropped.insert(finished[i]->id);
     m_shared.jobs.removeIf([&](const TransferJob &job) { return dropped.contains(job.id); });
+    forgetRecords(QStringList(dropped.cbegin(), dropped.cend()));
     return true;
 }
 

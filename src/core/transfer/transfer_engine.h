@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // What addJob needs; written with designated initialisers at the call site:
@@ -28,6 +29,11 @@ struct AddJobRequest
     bool startNow = false;
     QStringList includeExtensions = {};
     QStringList excludeFolders = {};
+    QStringList backupDestinations = {}; // at most maxBackupDestinations
+    HashAlgorithm hashAlgorithm = HashAlgorithm::sha256;
+    bool writeManifest = false;
+    // Unset: the engine's default (the "Verified copy" setting).
+    std::optional<bool> verifyCopies = std::nullopt;
 };
 
 // Holds the application's transfer jobs, runs them one at a time on a worker
@@ -114,6 +120,8 @@ private:
     // Drops the oldest finished jobs beyond historyLimit; true when a job was
     // dropped (lock held).
     bool trimHistory();
+    // Removes the records files of jobs that left the list.
+    void forgetRecords(const QStringList &jobIds);
     void notifyAndSave(bool throttleSave = false);
     void scheduleSave(bool throttle);
     void saveState();

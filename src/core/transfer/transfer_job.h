@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/digest.h"
 #include "core/transfer/duplicate_action.h"
 #include "core/transfer/sort_mode.h"
 
@@ -31,6 +32,8 @@ inline const QString failed = QStringLiteral("Failed");
 inline const QString cancelled = QStringLiteral("Cancelled");
 }
 
+inline constexpr int maxBackupDestinations = 3;
+
 // One copy job. Field names are also the keys of the state file.
 struct TransferJob
 {
@@ -42,6 +45,13 @@ struct TransferJob
     QStringList includeExtensions;
     QStringList excludeFolders;
     bool verifyCopies = false;
+    // Up to three more destinations, laid out like the main one and written
+    // from the same reads of the source.
+    QStringList backupDestinations;
+    // The digest that verifies copies (and heads the checksum files).
+    HashAlgorithm hashAlgorithm = HashAlgorithm::sha256;
+    // Each destination gets checksum manifests of what the job wrote.
+    bool writeManifest = false;
 
     std::int64_t totalFiles = 0;
     std::int64_t copiedFiles = 0;
@@ -62,6 +72,8 @@ struct TransferJob
     // Shown while the job runs, never saved.
     QString currentFile;
 
+    // The main destination first, then the backups.
+    QStringList destinations() const { return QStringList{destination} + backupDestinations; }
     bool isActive() const { return isActiveStatus(status); }
     bool isHistory() const { return isHistoryStatus(status); }
 

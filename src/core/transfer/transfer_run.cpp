@@ -3,7 +3,9 @@
 #include "core/transfer/copy_finisher.h"
 #include "core/transfer/destination_checks.h"
 #include "core/transfer/error_wording.h"
+#include "core/manifest/job_manifests.h"
 #include "core/transfer/file_copier.h"
+#include "core/transfer/job_records_file.h"
 #include "core/transfer/source_scan.h"
 #include "core/transfer/transfer_filters.h"
 #include "core/transfer/transfer_log.h"
@@ -139,7 +141,7 @@ void TransferRun::execute()
             m_stopwatch.restart();
             m_meter.start(job().copiedBytes);
         }
-        if (copyLoop(files))
+        if (copyLoop(files) && writeManifests())
             complete();
     } catch (const JobVanished &) {
     }
@@ -153,7 +155,10 @@ bool TransferRun::begin()
         return false; // cancelled between being picked and being started
     m_fixed = j;
     m_source = FsPath::fromText(j.source);
-    m_destination = FsPath::fromText(j.destination);
+    m_destinations.clear();
+    for (const QString &destination : j.destinations())
+        m_destinations.push_back(FsPath::fromText(destination));
+    m_bytesNeeded.assign(m_destinations.size(), 0);
     j.errorMessage.clear();
     if (j.startedAt == 0)
         j.startedAt = QDateTime::currentMSecsSinceEpoch();
@@ -172,8 +177,12 @@ bool TransferRun::checkFolders()
     QString problem;
     if (!source || !source->isDirectory())
         problem = QStringLiteral("Source folder not found");
-    else
-        problem = DestinationChecks::overlapProblem(m_fixed.source, m_fixed.destination);
+    for (const QString &destination : m_fixed.destinations()) {
+        if (problem.isEmpty())
+            problem = DestinationChecks::overlapProblem(m_fixed.source, destination);
+    }
+    if (problem.isEmpty())
+        problem = DestinationChecks::destinationsProblem(m_fixed.destinations());
     if (problem.isEmpty())
         return true;
     Lock lock(m_shared.mutex);
@@ -236,9 +245,11 @@ bool TransferRun::sizePass(const QList<QByteArray> &listed, std::vector<SourceFi
 
 void TransferRun::primeProgress(std::vector<SourceFile> &files)
 {
+    const std::vector<HashAlgorithm> digests = digestsWanted();
     m_planner.emplace(FilePlanner::Settings{.sortMode = m_fixed.sortMode,
                                             .duplicateAction = m_fixed.duplicateAction,
-                                            .compareInFull = m_fixed.verifyCopies},
+                                            .compareInFull = !digests.empty(),
+                                            .algorithms = digests.empty() ? std::vector{m_fixed.hashAlgorithm} : digests},
                       [this] { return keepFinishing(); },
                       [this] {
                           if (m_finisher)
@@ -260,8 +271,16 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
             waitIfPaused(lock);
         }
         SourceFile &file = files[i];
-        if (!file.vanished)
-            file.primedBytes = m_planner->bytesAlreadyThere(file, m_destination, &file.primedAsDone);
+        // A file is as far as its least advanced copy.
+        file.primedBytes = file.stat.size;
+        file.primedAsDone = !file.vanished;
+        for (std::size_t d = 0; d < m_destinations.size(); ++d) {
+            bool whole = false;
+            const std::int64_t there = file.vanished ? 0 : m_planner->bytesAlreadyThere(file, m_destinations[d], &whole);
+            file.primedBytes = std::min(file.primedBytes, there);
+            file.primedAsDone = file.primedAsDone && whole;
+            m_bytesNeeded[d] += std::max<std::int64_t>(0, file.stat.size - there);
+        }
         bytes += file.primedBytes;
         count += file.primedAsDone ? 1 : 0;
         if (i % 60 == 0) {
@@ -274,12 +293,13 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
     publish();
 }
 
-bool TransferRun::checkFreeSpace(const std::vector<SourceFile> &files)
+bool TransferRun::checkFreeSpace(const std::vector<SourceFile> &)
 {
-    std::int64_t needed = 0;
-    for (const SourceFile &file : files)
-        needed += std::max<std::int64_t>(0, file.stat.size - file.primedBytes);
-    const QString problem = DestinationChecks::freeSpaceProblem(m_fixed.destination, needed);
+    QList<DestinationChecks::SpaceNeed> needs;
+    const QStringList destinations = m_fixed.destinations();
+    for (std::size_t d = 0; d < m_destinations.size(); ++d)
+        needs.append({destinations[static_cast<qsizetype>(d)], m_bytesNeeded[d]});
+    const QString problem = DestinationChecks::freeSpaceProblem(needs);
     if (problem.isEmpty())
         return true;
     Lock lock(m_shared.mutex);
@@ -289,7 +309,10 @@ bool TransferRun::checkFreeSpace(const std::vector<SourceFile> &files)
 
 bool TransferRun::copyLoop(std::vector<SourceFile> &files)
 {
-    CopyFinisher finisher({.verify = m_fixed.verifyCopies, .algorithm = HashAlgorithm::sha256, .jobId = m_id},
+    CopyFinisher finisher({.verify = m_fixed.verifyCopies,
+                           .algorithm = m_fixed.hashAlgorithm,
+                           .jobId = m_id,
+                           .destinations = m_fixed.backupDestinations.isEmpty() ? QStringList() : m_fixed.destinations()},
                           {.keepGoing = [this] { return keepFinishing(); },
                            .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
                            .finished = [this](const SourceFile &file, const QList<FileRecord> &records) {
@@ -302,7 +325,8 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
         ~Reset() { finisher = nullptr; }
     } reset{m_finisher};
 
-    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, m_shared.hooks.beforeRead);
+    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, m_shared.hooks.beforeRead,
+                      m_shared.hooks.afterSourceRead);
     for (SourceFile &file : files) {
         if (!checkPoint(true) || !processFile(file, copier, finisher))
             return false;
@@ -325,11 +349,9 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
     try {
         if (file.vanished)
             throw FileOps::FileError("open", file.path, ENOENT);
-        const TargetPlan target = m_planner->plan(file, m_destination);
-        accountPlanned(file, target);
-        const std::optional<HashAlgorithm> digest =
-            m_fixed.verifyCopies ? std::optional(HashAlgorithm::sha256) : std::nullopt;
-        std::optional<CopiedFile> copied = copier.copy(file, {target}, digest);
+        std::vector<TargetPlan> targets = m_planner->plan(file, m_destinations);
+        accountPlanned(file, targets);
+        std::optional<CopiedFile> copied = copier.copy(file, std::move(targets), digestsWanted());
         if (!copied || !finisher.add(std::move(*copied)))
             return endStopped();
         return true;
@@ -337,7 +359,7 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
         return endStopped();
     } catch (const FileOps::FileError &error) {
         finisher.finishAll(); // the files already written keep their copies
-        fail(error, ErrorWording::messageFor(error), &file);
+        fail(error, onDestination(ErrorWording::messageFor(error), error.path()), &file);
     } catch (const std::exception &error) {
         finisher.finishAll();
         fail(error, QString::fromLocal8Bit(error.what()), &file);
@@ -345,10 +367,43 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
     return false;
 }
 
-void TransferRun::accountPlanned(SourceFile &file, const TargetPlan &target)
+std::vector<HashAlgorithm> TransferRun::digestsWanted() const
 {
-    // What priming guessed from sizes alone is put right by what planning found.
-    const std::int64_t done = target.writes() ? target.resumeFrom : file.stat.size;
+    if (!m_fixed.verifyCopies && !m_fixed.writeManifest)
+        return {};
+    std::vector<HashAlgorithm> algorithms{m_fixed.hashAlgorithm};
+    if (m_fixed.writeManifest && m_fixed.hashAlgorithm != HashAlgorithm::xxh64
+        && m_fixed.hashAlgorithm != HashAlgorithm::xxh128)
+        algorithms.push_back(HashAlgorithm::xxh128);
+    return algorithms;
+}
+
+QString TransferRun::onDestination(const QString &message, const FsPath &path) const
+{
+    if (m_destinations.size() < 2)
+        return message;
+    for (std::size_t d = 0; d < m_destinations.size(); ++d) {
+        const QByteArray root = m_destinations[d].withoutTrailingSlash().bytes();
+        if (path.bytes() == root || path.bytes().startsWith(root + '/'))
+            return onDestination(message, d);
+    }
+    return message;
+}
+
+QString TransferRun::onDestination(const QString &message, std::size_t index) const
+{
+    if (m_destinations.size() < 2)
+        return message;
+    return QStringLiteral("%1 (on %2)").arg(message, m_fixed.destinations().value(static_cast<qsizetype>(index)));
+}
+
+void TransferRun::accountPlanned(SourceFile &file, const std::vector<TargetPlan> &targets)
+{
+    // What priming guessed from sizes alone is put right by what planning
+    // found; a file is as far as its least advanced copy.
+    std::int64_t done = file.stat.size;
+    for (const TargetPlan &target : targets)
+        done = std::min(done, target.writes() ? target.resumeFrom : file.stat.size);
     Lock lock(m_shared.mutex);
     TransferJob &j = job();
     j.copiedBytes += done - file.primedBytes;
@@ -410,16 +465,20 @@ void TransferRun::fail(const std::exception &error, const QString &message, cons
 
 void TransferRun::fileFinished(const SourceFile &file, const QList<FileRecord> &records)
 {
+    if (m_shared.keepRecordsFiles)
+        JobRecordsFile::append(m_id, records);
+    m_records.append(records);
     Lock lock(m_shared.mutex);
     TransferJob &j = job();
     if (!file.primedAsDone)
         j.copiedFiles += 1;
-    for (const FileRecord &record : records) {
-        if (record.verified) {
-            j.verifiedFiles += 1;
-            break;
-        }
-    }
+    // Verified when every destination's copy was read back and compared.
+    if (!records.isEmpty()
+        && std::all_of(records.cbegin(), records.cend(), [](const FileRecord &record) {
+               return record.verified || record.outcome == FileOutcome::skipped;
+           })
+        && std::any_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.verified; }))
+        j.verifiedFiles += 1;
     m_shared.pendingRecords[m_id].append(records);
     tick(true);
 }
@@ -435,6 +494,33 @@ void TransferRun::showVerifying(const SourceFile &file, const FsPath &copy)
     j.phase = Phase::verifying;
     j.currentFile = file.path.toDisplay();
     m_shared.announce(SaveRequest::throttled);
+}
+
+bool TransferRun::writeManifests()
+{
+    if (!m_fixed.writeManifest)
+        return true;
+    TransferJob finished;
+    {
+        Lock lock(m_shared.mutex);
+        finished = job();
+    }
+    // The report beside the manifests shows the job as it ends.
+    finished.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
+    finished.status = TransferStatus::completed;
+    finished.progress = 1.0;
+    finished.finishedAt = QDateTime::currentMSecsSinceEpoch();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (std::size_t d = 0; d < m_destinations.size(); ++d) {
+        try {
+            JobManifests::write(finished, static_cast<int>(d), m_records, now);
+        } catch (const FileOps::FileError &error) {
+            const QString message = QStringLiteral("Checksum manifest not written: %1").arg(ErrorWording::messageFor(error));
+            fail(error, onDestination(message, d), nullptr);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TransferRun::complete()

@@ -51,6 +51,17 @@ private:
     bool checkFreeSpace(const std::vector<SourceFile> &files);
     bool copyLoop(std::vector<SourceFile> &files);
     bool processFile(SourceFile &file, class FileCopier &copier, CopyFinisher &finisher);
+    // The digests each copy computes from the source's bytes: the job's hash
+    // when copies are verified or manifests written, and an xxHash too when
+    // manifests need one their format knows.
+    std::vector<HashAlgorithm> digestsWanted() const;
+    // `message` naming the destination `path` lies in (or the one of that
+    // index), when the job has several.
+    QString onDestination(const QString &message, const FsPath &path) const;
+    QString onDestination(const QString &message, std::size_t index) const;
+    // Writes the manifests when the job asks for them; false when that failed
+    // (the job has ended failed).
+    bool writeManifests();
     void complete();
 
     // A check point between steps: cancel check, then a pause point.
@@ -62,7 +73,7 @@ private:
     // Ends the run after a copy or the finishing stopped early.
     bool endStopped();
     void fail(const std::exception &error, const QString &message, const SourceFile *file);
-    void accountPlanned(SourceFile &file, const TargetPlan &target);
+    void accountPlanned(SourceFile &file, const std::vector<TargetPlan> &targets);
     void fileFinished(const SourceFile &file, const QList<FileRecord> &records);
     void showVerifying(const SourceFile &file, const FsPath &copy);
 
@@ -70,11 +81,13 @@ private:
     const QString m_id;
     TransferJob m_fixed; // the fields that never change after creation
     FsPath m_source;
-    FsPath m_destination;
+    std::vector<FsPath> m_destinations; // the main one first
+    std::vector<std::int64_t> m_bytesNeeded; // per destination, found by priming
     int m_indexHint = -1;
     ProgressMeter m_meter;
     QElapsedTimer m_stopwatch;
     std::optional<FilePlanner> m_planner;
     CopyFinisher *m_finisher = nullptr; // while the copy loop runs
     bool m_copierIdle = false;          // guarded by the lock: only finishing is left
+    QList<FileRecord> m_records;        // finishing thread only, until the run ends
 };

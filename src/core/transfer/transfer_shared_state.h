@@ -32,6 +32,8 @@ struct TransferHooks
     std::function<void(const QString &copyPath)> beforeVerify = {};
     // Before every read of a source file (a test can make a read hang here).
     std::function<void()> beforeRead = {};
+    // With the bytes each read of a source file brought.
+    std::function<void(std::int64_t bytes)> afterSourceRead = {};
 };
 
 // What the engine's GUI-thread operations and the threads of its runs share.
@@ -65,6 +67,8 @@ struct TransferSharedState
     // engine is gone.
     std::function<void(SaveRequest)> announce;
     TransferHooks hooks;
+    // Runs append each job's file records to its file in the data folder.
+    bool keepRecordsFiles = false;
 
     int indexOf(const QString &id) const
     {

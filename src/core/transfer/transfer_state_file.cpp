@@ -47,6 +47,17 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     job.excludeFolders = entry.contains("excludeFolders") ? JsonValues::stringList(entry["excludeFolders"])
                                                           : QStringList();
     job.verifyCopies = JsonValues::isTrue(entry, "verifyCopies");
+    // Written by later versions; a file without them is a one-destination
+    // job with SHA-256 and no manifest.
+    if (entry.contains("backupDestinations")) {
+        for (const QString &backup : JsonValues::stringList(entry["backupDestinations"])) {
+            if (!backup.isEmpty() && job.backupDestinations.size() < maxBackupDestinations)
+                job.backupDestinations.append(backup);
+        }
+    }
+    job.hashAlgorithm = hashAlgorithmFromName(JsonValues::optionalText(entry, "hashAlgorithm").value_or(QString()))
+                            .value_or(HashAlgorithm::sha256);
+    job.writeManifest = JsonValues::isTrue(entry, "writeManifest");
 
     if (const auto it = entry.find("errorMessage"); it != entry.end() && it->is_string())
         job.errorMessage = QString::fromStdString(it->get<std::string>());
@@ -98,6 +109,9 @@ Json jobToJson(const TransferJob &job)
     object["etaSeconds"] = job.etaSeconds ? Json(*job.etaSeconds) : Json(nullptr);
     object["startedAt"] = job.startedAt ? Json(job.startedAt) : Json(nullptr);
     object["finishedAt"] = job.finishedAt ? Json(job.finishedAt) : Json(nullptr);
+    object["backupDestinations"] = JsonValues::fromStringList(job.backupDestinations);
+    object["hashAlgorithm"] = utf8(hashAlgorithmName(job.hashAlgorithm));
+    object["writeManifest"] = job.writeManifest;
     return object;
 }
 

@@ -36,6 +36,9 @@ TransferPreset fullPreset()
     preset.isSystemPreset = false;
     preset.isEditable = false;
     preset.isDeletable = true;
+    preset.backupBaseDestinations = {QStringLiteral("/Volumes/Shuttle")};
+    preset.hashAlgorithm = HashAlgorithm::xxh64;
+    preset.writeManifest = true;
     return preset;
 }
 
@@ -95,6 +98,17 @@ private slots:
         QTest::newRow("deletable absent") << QByteArray() << "deletable" << QVariant(true);
         QTest::newRow("deletable number") << QByteArray(R"("isDeletable":1)") << "deletable" << QVariant(false);
         QTest::newRow("deletable true") << QByteArray(R"("isDeletable":true)") << "deletable" << QVariant(true);
+        QTest::newRow("backups absent") << QByteArray() << "backups" << QVariant(QStringList());
+        QTest::newRow("backups, blanks dropped, three at most")
+            << QByteArray(R"("backupBaseDestinations":["/a"," ","/b","/c","/d"])") << "backups"
+            << QVariant(QStringList{"/a", "/b", "/c"});
+        QTest::newRow("backups not a list") << QByteArray(R"("backupBaseDestinations":"/a")") << "backups"
+                                            << QVariant(QStringList());
+        QTest::newRow("hash absent") << QByteArray() << "hash" << QVariant("sha256");
+        QTest::newRow("hash any case") << QByteArray(R"("hashAlgorithm":"XXH128")") << "hash" << QVariant("xxh128");
+        QTest::newRow("hash unknown") << QByteArray(R"("hashAlgorithm":"crc32")") << "hash" << QVariant("sha256");
+        QTest::newRow("manifest absent") << QByteArray() << "manifest" << QVariant(false);
+        QTest::newRow("manifest string") << QByteArray(R"("writeManifest":"true")") << "manifest" << QVariant(false);
     }
 
     void memberFallbacks()
@@ -109,7 +123,8 @@ private slots:
             {"id", "id"}, {"name", "name"}, {"dup", "duplicateAction"}, {"sort", "sortMode"},
             {"base", "baseDestinationPath"}, {"template", "destinationSubfolderTemplate"},
             {"include", "includeExtensions"}, {"exclude", "excludeFolders"}, {"autoStart", "autoStart"},
-            {"system", "isSystemPreset"}, {"editable", "isEditable"}, {"deletable", "isDeletable"}};
+            {"system", "isSystemPreset"}, {"editable", "isEditable"}, {"deletable", "isDeletable"},
+            {"backups", "backupBaseDestinations"}, {"hash", "hashAlgorithm"}, {"manifest", "writeManifest"}};
         TransferPreset base = fullPreset();
         base.isSystemPreset = true;
         base.isDeletable = false;
@@ -136,6 +151,9 @@ private slots:
         else if (field == "system") expectedPreset.isSystemPreset = expected.toBool();
         else if (field == "editable") expectedPreset.isEditable = expected.toBool();
         else if (field == "deletable") expectedPreset.isDeletable = expected.toBool();
+        else if (field == "backups") expectedPreset.backupBaseDestinations = expected.toStringList();
+        else if (field == "hash") expectedPreset.hashAlgorithm = *hashAlgorithmFromName(expected.toString());
+        else if (field == "manifest") expectedPreset.writeManifest = expected.toBool();
 
         QCOMPARE(preset.id, expectedPreset.id);
         QCOMPARE(preset.name, expectedPreset.name);
@@ -149,6 +167,9 @@ private slots:
         QCOMPARE(preset.isSystemPreset, expectedPreset.isSystemPreset);
         QCOMPARE(preset.isEditable, expectedPreset.isEditable);
         QCOMPARE(preset.isDeletable, expectedPreset.isDeletable);
+        QCOMPARE(preset.backupBaseDestinations, expectedPreset.backupBaseDestinations);
+        QCOMPARE(preset.hashAlgorithm, expectedPreset.hashAlgorithm);
+        QCOMPARE(preset.writeManifest, expectedPreset.writeManifest);
     }
 
     void bareObjectTakesEveryDefault()
@@ -255,12 +276,14 @@ private slots:
             "{\"selectedPresetId\":\"basic\",\"presets\":["
             "{\"id\":\"basic\",\"name\":\"Basic\",\"duplicateAction\":\"rename\",\"sortMode\":\"none\","
             "\"baseDestinationPath\":\"\",\"destinationSubfolderTemplate\":\"\",\"includeExtensions\":[],"
-            "\"excludeFolders\":[],\"autoStart\":false,\"isSystemPreset\":true,\"isEditable\":false,\"isDeletable\":false},"
+            "\"excludeFolders\":[],\"autoStart\":false,\"isSystemPreset\":true,\"isEditable\":false,\"isDeletable\":false,"
+            "\"backupBaseDestinations\":[],\"hashAlgorithm\":\"sha256\",\"writeManifest\":false},"
             "{\"id\":\"1734267600123\",\"name\":\"Fotos f\xc3\xbcr Oma \xe6\x97\xa5\",\"duplicateAction\":\"skip\","
             "\"sortMode\":\"byFolder\",\"baseDestinationPath\":\"/Volumes/Archive\","
             "\"destinationSubfolderTemplate\":\"{date}/{source}\",\"includeExtensions\":[\".mov\",\".jpg\"],"
             "\"excludeFolders\":[\"misc\"],\"autoStart\":true,\"isSystemPreset\":false,\"isEditable\":false,"
-            "\"isDeletable\":true}]}";
+            "\"isDeletable\":true,\"backupBaseDestinations\":[\"/Volumes/Shuttle\"],\"hashAlgorithm\":\"xxh64\","
+            "\"writeManifest\":true}]}";
         QCOMPARE(text, expected);
     }
 

@@ -31,6 +31,9 @@ TransferJob sampleJob()
     job.etaSeconds = 42;
     job.startedAt = 1700000000000;
     job.finishedAt = 1700000093500;
+    job.backupDestinations = {"/Volumes/Shuttle B"};
+    job.hashAlgorithm = HashAlgorithm::xxh128;
+    job.writeManifest = true;
     job.currentFile = "/Volumes/CARD é/c.mp4"; // never saved
     job.phase = Phase::completedVerified;
     job.status = TransferStatus::completed;
@@ -61,7 +64,8 @@ private slots:
                             R"j("verifyCopies":true,"status":"completed","phase":"Completed (verified)",)j"
                             R"("errorMessage":null,"totalFiles":3,"copiedFiles":2,"verifiedFiles":1,)"
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
-                            R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500}]})"));
+                            R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500,)"
+                            R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true}]})"));
     }
 
     void roundTrip()
@@ -133,7 +137,8 @@ private slots:
         const auto loaded = TransferStateFile::parse(stateWith(
             R"([{"id":7,"source":"/s","destination":"/d","duplicateAction":"copy","includeExtensions":".mp4",)"
             R"("excludeFolders":["a",1],"verifyCopies":"true","status":"weird","totalFiles":1.5,"copiedFiles":"2",)"
-            R"("progress":"half","speedBytesPerSec":null,"etaSeconds":2.5,"errorMessage":5,"startedAt":"x","finishedAt":-5},)"
+            R"("progress":"half","speedBytesPerSec":null,"etaSeconds":2.5,"errorMessage":5,"startedAt":"x","finishedAt":-5,)"
+            R"("backupDestinations":["/b1","",7,"/b3","/b4","/b5"],"hashAlgorithm":"crc32","writeManifest":"yes"},)"
             R"({"id":"8","source":"/s","destination":"/d","status":"completed","phase":"Completed",)"
             R"("copiedBytes":10,"errorMessage":"x"}])"));
         QVERIFY(loaded.usable);
@@ -152,6 +157,10 @@ private slots:
         QCOMPARE(odd.progress, 0.0);
         QVERIFY(!odd.etaSeconds.has_value());
         QCOMPARE(odd.startedAt, 0);
+        QCOMPARE(odd.backupDestinations, QStringList({"/b1", "7", "/b3"})); // at most three
+        QCOMPARE(odd.hashAlgorithm, HashAlgorithm::sha256);
+        QVERIFY(!odd.writeManifest);
+        QVERIFY(loaded.jobs[1].backupDestinations.isEmpty()); // an older file: one destination
         QCOMPARE(odd.finishedAt, 0);
         QVERIFY(odd.errorMessage.isEmpty());
         QCOMPARE(loaded.jobs[1].status, TransferStatus::completed);

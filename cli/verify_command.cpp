@@ -1,0 +1,98 @@
+#include "verify_command.h"
+
+#include "copy_command.h"
+
+#include "core/io/file_ops.h"
+#include "core/io/json_values.h"
+#include "core/manifest/manifest_check.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void print(FILE *stream, const QByteArray &bytes)
+{
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    fflush(stream);
+}
+
+QByteArray jsonLine(const nlohmann::ordered_json &object)
+{
+    return JsonValues::compact(object) + '\n';
+}
+
+} // namespace
+
+int runVerify(const VerifyArguments &arguments)
+{
+    const QString folderText = QDir::cleanPath(QDir::current().absoluteFilePath(arguments.folder));
+    const FsPath folder = FsPath::fromText(folderText);
+    const auto stat = FileOps::statPath(folder);
+    if (!stat || !stat->isDirectory()) {
+        print(stderr, QStringLiteral("tovanel-cli: no folder %1\n").arg(folderText).toLocal8Bit());
+        return ExitCode::usage;
+    }
+    const bool liveLine = !arguments.json && isatty(STDERR_FILENO);
+    const ManifestCheck::Result result = ManifestCheck::check(folder, [&](const QByteArray &relative) {
+        if (liveLine)
+            print(stderr, "\rchecking " + relative + "\x1b[K");
+    });
+    if (liveLine)
+        print(stderr, "\r\x1b[K");
+    if (!result.error.isEmpty()) {
+        print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(result.error).toLocal8Bit());
+        return ExitCode::failed;
+    }
+
+    for (const ManifestCheck::FileResult &file : result.files) {
+        if (file.status == ManifestCheck::Status::matches && !arguments.json)
+            continue;
+        if (arguments.json) {
+            nlohmann::ordered_json line = nlohmann::ordered_json::object();
+            line["path"] = QString::fromUtf8(file.relativePath).toStdString();
+            line["status"] = ManifestCheck::statusName(file.status).toStdString();
+            print(stdout, jsonLine(line));
+        } else {
+            print(stdout, ManifestCheck::statusName(file.status).toUtf8() + ": " + file.relativePath + '\n');
+        }
+    }
+    const int missing = result.count(ManifestCheck::Status::missing);
+    const int changed = result.count(ManifestCheck::Status::changed);
+    const int added = result.count(ManifestCheck::Status::added);
+    const int matching = result.count(ManifestCheck::Status::matches);
+
+    QString sealed;
+    if (arguments.seal && missing == 0 && changed == 0) {
+        try {
+            sealed = QString::fromUtf8(ManifestCheck::seal(folder, result).fileName);
+        } catch (const FileOps::FileError &error) {
+            print(stderr, QStringLiteral("tovanel-cli: the check could not be recorded: %1\n").arg(error.text()).toLocal8Bit());
+            return ExitCode::failed;
+        }
+    }
+    if (arguments.json) {
+        nlohmann::ordered_json summary = nlohmann::ordered_json::object();
+        summary["folder"] = folderText.toStdString();
+        summary["basis"] = result.basis.toStdString();
+        summary["matching"] = matching;
+        summary["missing"] = missing;
+        summary["changed"] = changed;
+        summary["new"] = added;
+        summary["sealed"] = sealed.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(sealed.toStdString());
+        print(stdout, jsonLine(summary));
+    } else {
+        QString summary = result.allMatch()
+            ? QStringLiteral("%1 files match %2").arg(matching).arg(result.basis)
+            : QStringLiteral("%1 files match %2; %3 missing, %4 changed, %5 new")
+                  .arg(matching).arg(result.basis).arg(missing).arg(changed).arg(added);
+        if (!sealed.isEmpty())
+            summary += QStringLiteral("; recorded as %1").arg(sealed);
+        print(stdout, summary.toUtf8() + '\n');
+    }
+    if (arguments.seal && !sealed.isEmpty())
+        return ExitCode::completed;
+    return result.allMatch() ? ExitCode::completed : ExitCode::failed;
+}

@@ -1,0 +1,256 @@
+#include "core/manifest/ascmhl.h"
+
+#include "core/io/file_ops.h"
+#include "core/manifest/c4_id.h"
+#include "core/manifest/manifest_files.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace AscMhl {
+
+namespace {
+
+const QString hashListNamespace = QStringLiteral("urn:ASC:MHL:v2.0");
+const QString directoryNamespace = QStringLiteral("urn:ASC:MHL:DIRECTORY:v2.0");
+
+// The schema's order of hash elements within one <hash>.
+const HashAlgorithm formatOrder[] = {HashAlgorithm::md5, HashAlgorithm::xxh128, HashAlgorithm::xxh64};
+
+QString dateTime(const QDateTime &when)
+{
+    return when.toUTC().toString(Qt::ISODate);
+}
+
+QString dateTimeOfNs(std::int64_t ns)
+{
+    return dateTime(QDateTime::fromMSecsSinceEpoch(ns / 1'000'000, Qt::UTC));
+}
+
+QByteArray readAll(const FsPath &path)
+{
+    QFile file(QFile::decodeName(path.bytes()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray chainXml(const QList<Generation> &generations)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeDefaultNamespace(directoryNamespace);
+    writer.writeStartElement(directoryNamespace, QStringLiteral("ascmhldirectory"));
+    for (const Generation &generation : generations) {
+        writer.writeStartElement(directoryNamespace, QStringLiteral("hashlist"));
+        writer.writeAttribute(QStringLiteral("sequencenr"), QString::number(generation.number));
+        writer.writeTextElement(directoryNamespace, QStringLiteral("path"), QString::fromUtf8(generation.fileName));
+        writer.writeTextElement(directoryNamespace, QStringLiteral("c4"), QString::fromLatin1(generation.c4));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+QByteArray manifestXml(const QList<HashEntry> &entries, const Creator &creator)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeDefaultNamespace(hashListNamespace);
+    writer.writeStartElement(hashListNamespace, QStringLiteral("hashlist"));
+    writer.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+
+    writer.writeStartElement(QStringLiteral("creatorinfo"));
+    writer.writeTextElement(QStringLiteral("creationdate"), dateTime(creator.creationDate));
+    writer.writeTextElement(QStringLiteral("hostname"), creator.hostName);
+    writer.writeStartElement(QStringLiteral("tool"));
+    writer.writeAttribute(QStringLiteral("version"), creator.toolVersion);
+    writer.writeCharacters(QStringLiteral("Tovanel"));
+    writer.writeEndElement();
+    writer.writeEndElement();
+
+    writer.writeStartElement(QStringLiteral("processinfo"));
+    writer.writeTextElement(QStringLiteral("process"), creator.process);
+    writer.writeStartElement(QStringLiteral("ignore"));
+    for (const QString &pattern : ignorePatterns())
+        writer.writeTextElement(QStringLiteral("pattern"), pattern);
+    writer.writeEndElement();
+    writer.writeEndElement();
+
+    if (!entries.isEmpty()) {
+        writer.writeStartElement(QStringLiteral("hashes"));
+        for (const HashEntry &entry : entries) {
+            writer.writeStartElement(QStringLiteral("hash"));
+            writer.writeStartElement(QStringLiteral("path"));
+            writer.writeAttribute(QStringLiteral("size"), QString::number(entry.size));
+            writer.writeAttribute(QStringLiteral("lastmodificationdate"), dateTimeOfNs(entry.modifiedNs));
+            // XML holds text: a name that is not UTF-8 shows its undecodable
+            // bytes as replacement marks here (the checksum file keeps them).
+            writer.writeCharacters(QString::fromUtf8(entry.relativePath));
+            writer.writeEndElement();
+            for (const HashAlgorithm format : formatOrder) {
+                const QByteArray value = digestIn(entry.digests, format);
+                if (value.isEmpty())
+                    continue;
+                writer.writeStartElement(hashAlgorithmName(format));
+                writer.writeAttribute(QStringLiteral("action"), entry.action);
+                writer.writeAttribute(QStringLiteral("hashdate"), dateTime(entry.hashDate));
+                writer.writeCharacters(QString::fromLatin1(value));
+                writer.writeEndElement();
+            }
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+QByteArray safeFolderName(const FsPath &folder)
+{
+    QByteArray name = folder.withoutTrailingSlash().name();
+    for (char &c : name) {
+        if (c == '/' || c == '\\' || c == ' ' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    }
+    return name.isEmpty() ? QByteArrayLiteral("root") : name;
+}
+
+} // namespace
+
+bool knows(HashAlgorithm algorithm)
+{
+    return algorithm == HashAlgorithm::md5 || algorithm == HashAlgorithm::xxh64 || algorithm == HashAlgorithm::xxh128;
+}
+
+QStringList ignorePatterns()
+{
+    return {QStringLiteral(".DS_Store"), QStringLiteral("ascmhl"), QStringLiteral("._*"), QStringLiteral("Thumbs.db"),
+            QStringLiteral("tovanel.*"), QStringLiteral("tovanel-report-*"), QStringLiteral(".*.tovanel-partial"),
+            QStringLiteral(".tovanel-*.partial")};
+}
+
+bool isIgnored(const QByteArray &name)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> result;
+        for (const QString &pattern : ignorePatterns())
+            result.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+        return result;
+    }();
+    const QString text = QString::fromUtf8(name);
+    return std::any_of(patterns.cbegin(), patterns.cend(),
+                       [&](const QRegularExpression &pattern) { return pattern.match(text).hasMatch(); });
+}
+
+QList<Generation> readChain(const FsPath &folder)
+{
+    QList<Generation> generations;
+    QXmlStreamReader reader(readAll(folder / folderName / chainFileName));
+    Generation current;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("hashlist")) {
+            current = {};
+            current.number = reader.attributes().value(QStringLiteral("sequencenr")).toInt();
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("path")) {
+            current.fileName = FsPath(reader.readElementText().toUtf8()).name();
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("c4")) {
+            current.c4 = reader.readElementText().toLatin1();
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("hashlist") && current.number > 0) {
+            generations.append(current);
+        }
+    }
+    if (reader.hasError())
+        return {};
+    std::sort(generations.begin(), generations.end(),
+              [](const Generation &a, const Generation &b) { return a.number < b.number; });
+    return generations;
+}
+
+std::optional<QList<HashEntry>> readManifest(const FsPath &manifest)
+{
+    QFile file(QFile::decodeName(manifest.bytes()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<HashEntry> entries;
+    QXmlStreamReader reader(&file);
+    HashEntry current;
+    bool inHash = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("hash")) {
+            current = {};
+            inHash = true;
+        } else if (inHash && reader.isStartElement() && reader.name() == QLatin1String("path")) {
+            current.size = reader.attributes().value(QStringLiteral("size")).toLongLong();
+            const QDateTime modified = QDateTime::fromString(
+                reader.attributes().value(QStringLiteral("lastmodificationdate")).toString(), Qt::ISODate);
+            current.modifiedNs = modified.isValid() ? modified.toMSecsSinceEpoch() * 1'000'000 : 0;
+            current.relativePath = reader.readElementText().toUtf8();
+        } else if (inHash && reader.isStartElement()) {
+            if (const auto format = hashAlgorithmFromName(reader.name().toString()); format && knows(*format)) {
+                current.action = reader.attributes().value(QStringLiteral("action")).toString();
+                current.hashDate = QDateTime::fromString(reader.attributes().value(QStringLiteral("hashdate")).toString(),
+                                                         Qt::ISODate);
+                current.digests.emplace_back(*format, reader.readElementText().toLatin1());
+            }
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("hash")) {
+            inHash = false;
+            if (!current.relativePath.isEmpty())
+                entries.append(current);
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return entries;
+}
+
+QList<HashEntry> latestEntries(const FsPath &folder)
+{
+    QHash<QByteArray, HashEntry> byPath;
+    QList<QByteArray> order;
+    for (const Generation &generation : readChain(folder)) {
+        const auto entries = readManifest(folder / folderName / generation.fileName);
+        for (const HashEntry &entry : entries.value_or(QList<HashEntry>())) {
+            if (!byPath.contains(entry.relativePath))
+                order.append(entry.relativePath);
+            byPath.insert(entry.relativePath, entry);
+        }
+    }
+    QList<HashEntry> result;
+    for (const QByteArray &path : order)
+        result.append(byPath.value(path));
+    return result;
+}
+
+Generation writeGeneration(const FsPath &folder, const QList<HashEntry> &entries, const Creator &creator)
+{
+    QList<Generation> chain = readChain(folder);
+    Generation generation;
+    generation.number = chain.isEmpty() ? 1 : chain.last().number + 1;
+    const QDateTime utc = creator.creationDate.toUTC();
+    generation.fileName = QStringLiteral("%1_%2_%3_%4Z.mhl")
+                              .arg(generation.number, 4, 10, QLatin1Char('0'))
+                              .arg(QString::fromUtf8(safeFolderName(folder)),
+                                   utc.toString(QStringLiteral("yyyy-MM-dd")), utc.toString(QStringLiteral("HHmmss")))
+                              .toUtf8();
+    const QByteArray manifest = manifestXml(entries, creator);
+    const FsPath mhlFolder = folder / folderName;
+    ManifestFiles::writeDurably(mhlFolder / generation.fileName, manifest);
+    generation.c4 = C4Id::of(manifest);
+    chain.append(generation);
+    ManifestFiles::writeDurably(mhlFolder / chainFileName, chainXml(chain));
+    return generation;
+}
+
+} // namespace AscMhl

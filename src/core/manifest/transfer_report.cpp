@@ -1,0 +1,153 @@
+#include "core/manifest/transfer_report.h"
+
+#include "core/transfer/destination_checks.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <map>
+
+namespace TransferReport {
+
+namespace {
+
+QString when(std::int64_t ms)
+{
+    return ms > 0 ? QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::LongFormat) : QStringLiteral("—");
+}
+
+QString duration(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The algorithms any record carries, the job's own first.
+QList<HashAlgorithm> algorithmsIn(const TransferJob &job, const QList<FileRecord> &records)
+{
+    QList<HashAlgorithm> algorithms;
+    for (const FileRecord &record : records) {
+        for (const auto &[algorithm, value] : record.digests) {
+            if (!algorithms.contains(algorithm))
+                algorithms.append(algorithm);
+        }
+    }
+    if (algorithms.removeAll(job.hashAlgorithm) > 0)
+        algorithms.prepend(job.hashAlgorithm);
+    return algorithms;
+}
+
+QString verificationSummary(const TransferJob &job, const QList<FileRecord> &records)
+{
+    if (!job.verifyCopies)
+        return QStringLiteral("Not verified");
+    const auto verified = std::count_if(records.cbegin(), records.cend(), [](const FileRecord &r) { return r.verified; });
+    return QStringLiteral("%1: %2 of %3 copies read back from the drive and equal to the source")
+        .arg(hashAlgorithmLabel(job.hashAlgorithm))
+        .arg(verified)
+        .arg(records.size());
+}
+
+} // namespace
+
+QList<FileRecord> latestRecords(const QList<FileRecord> &records)
+{
+    QHash<QPair<int, QByteArray>, qsizetype> position;
+    QList<FileRecord> latest;
+    for (const FileRecord &record : records) {
+        const QPair<int, QByteArray> key{record.destinationIndex, record.relativePath};
+        const auto it = position.constFind(key);
+        if (it == position.cend()) {
+            position.insert(key, latest.size());
+            latest.append(record);
+        } else {
+            latest[it.value()] = record;
+        }
+    }
+    return latest;
+}
+
+QString html(const TransferJob &job, const QList<FileRecord> &allRecords)
+{
+    const QList<FileRecord> records = latestRecords(allRecords);
+    const std::int64_t elapsedMs = job.finishedAt > job.startedAt && job.startedAt > 0 ? job.finishedAt - job.startedAt : 0;
+    const QString speed = elapsedMs > 0
+        ? DestinationChecks::formatSize(static_cast<std::int64_t>(job.copiedBytes * 1000.0 / elapsedMs)) + "/s"
+        : QStringLiteral("—");
+    QString text;
+    const auto row = [&](const QString &label, const QString &value) {
+        text += QStringLiteral("<tr><th align=\"left\">%1</th><td>%2</td></tr>\n").arg(label.toHtmlEscaped(), value.toHtmlEscaped());
+    };
+    text += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Transfer report</title></head><body>\n");
+    text += QStringLiteral("<h1>Transfer report</h1>\n<table cellspacing=\"4\">\n");
+    row(QStringLiteral("Result"), job.phase);
+    row(QStringLiteral("Source"), job.source);
+    const QStringList destinations = job.destinations();
+    for (qsizetype i = 0; i < destinations.size(); ++i)
+        row(i == 0 ? QStringLiteral("Destination") : QStringLiteral("Backup destination"), destinations[i]);
+    row(QStringLiteral("Started"), when(job.startedAt));
+    row(QStringLiteral("Ended"), when(job.finishedAt));
+    row(QStringLiteral("Duration"), elapsedMs > 0 ? duration(elapsedMs) : QStringLiteral("—"));
+    row(QStringLiteral("Average speed"), speed);
+    row(QStringLiteral("Files"), QStringLiteral("%1 of %2").arg(job.copiedFiles).arg(job.totalFiles));
+    row(QStringLiteral("Bytes"), QStringLiteral("%1 of %2").arg(DestinationChecks::formatSize(job.copiedBytes),
+                                                                 DestinationChecks::formatSize(job.totalBytes)));
+    row(QStringLiteral("Verification"), verificationSummary(job, records));
+    if (!job.errorMessage.isEmpty() && job.status != TransferStatus::completed)
+        row(QStringLiteral("Error"), job.errorMessage);
+    text += QStringLiteral("</table>\n<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
+    text += QStringLiteral("<tr><th>File</th><th>Size</th><th>Copy</th><th>Outcome</th><th>Verified</th><th>%1</th></tr>\n")
+                .arg(hashAlgorithmLabel(job.hashAlgorithm));
+    for (const FileRecord &record : records) {
+        text += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td>%3</td><td>%4</td><td>%5</td><td><tt>%6</tt></td></tr>\n")
+                    .arg(QString::fromUtf8(record.relativePath).toHtmlEscaped(),
+                         DestinationChecks::formatSize(record.size),
+                         record.destinationPath.toDisplay().toHtmlEscaped(), fileOutcomeName(record.outcome),
+                         record.verified ? QStringLiteral("yes") : QStringLiteral("no"),
+                         QString::fromLatin1(digestIn(record.digests, job.hashAlgorithm)));
+    }
+    text += QStringLiteral("</table>\n</body></html>\n");
+    return text;
+}
+
+QByteArray csv(const TransferJob &job, const QList<FileRecord> &allRecords)
+{
+    const QList<FileRecord> records = latestRecords(allRecords);
+    const QList<HashAlgorithm> algorithms = algorithmsIn(job, records);
+    QStringList header{QStringLiteral("path"), QStringLiteral("size"), QStringLiteral("modified"),
+                       QStringLiteral("destination"), QStringLiteral("outcome"), QStringLiteral("verified")};
+    for (const HashAlgorithm algorithm : algorithms)
+        header.append(hashAlgorithmName(algorithm));
+    QByteArray text = header.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    for (const FileRecord &record : records) {
+        QStringList fields{csvField(QString::fromUtf8(record.relativePath)), QString::number(record.size),
+                           QDateTime::fromMSecsSinceEpoch(record.modifiedNs / 1'000'000, Qt::UTC).toString(Qt::ISODateWithMs),
+                           csvField(record.destinationPath.toDisplay()), fileOutcomeName(record.outcome),
+                           record.verified ? QStringLiteral("yes") : QStringLiteral("no")};
+        for (const HashAlgorithm algorithm : algorithms)
+            fields.append(QString::fromLatin1(digestIn(record.digests, algorithm)));
+        text += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return text;
+}
+
+QByteArray fileName(const TransferJob &job, const char *extension)
+{
+    return "tovanel-report-" + job.id.toLatin1() + "." + extension;
+}
+
+} // namespace TransferReport

@@ -136,8 +136,8 @@ private slots:
             const QString path = file.value("path").toString();
             QCOMPARE(file.value("destination").toString(), m_destination + "/" + path);
             QCOMPARE(file.value("size").toInteger(), QFileInfo(m_source + "/" + path).size());
-            QCOMPARE(file.value("hash").toString(), QStringLiteral("sha256"));
-            QCOMPARE(file.value("digest").toString().toLatin1(),
+            QCOMPARE(file.value("hashes").toObject().keys(), QStringList{"sha256"});
+            QCOMPARE(file.value("hashes").toObject().value("sha256").toString().toLatin1(),
                      QCryptographicHash::hash(readFile(m_source + "/" + path), QCryptographicHash::Sha256).toHex());
             QCOMPARE(file.value("outcome").toString(), QStringLiteral("copied"));
             QVERIFY(file.value("verified").toBool());

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <optional>
 
 namespace TestSupport {
@@ -31,6 +32,9 @@ public:
     // variable since (one made before this one is destroyed).
     ~TempDataFolder()
     {
+        // Byte by byte: names that are not UTF-8 defeat QDir's removal.
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), ignored);
         for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
             if (qgetenv(it.key().constData()) != m_set.value(it.key()))
                 continue;

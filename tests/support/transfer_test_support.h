@@ -21,18 +21,7 @@ namespace TransferTest {
 
 using TestSupport::TempDataFolder;
 
-// Bytes that differ from chunk to chunk, so a misplaced chunk is noticed.
-inline QByteArray patternBytes(qint64 size, int seed = 1)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 2654435761u * static_cast<quint32>(seed) + 1;
-    for (qint64 i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
+using TestFiles::patternBytes;
 using TestFiles::writeFile;
 
 inline QByteArray readFile(const QString &path)
@@ -47,16 +36,7 @@ inline QString temporaryFor(const QString &path)
     return DestinationLayout::temporaryNameFor(FsPath::fromText(path)).toDisplay();
 }
 
-// Every file below `folder` (hidden ones too) by its relative path, sorted.
-inline QStringList treeOf(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
+using TestFiles::filesBelow;
 
 inline TransferJob jobById(const TransferEngine &engine, const QString &id)
 {

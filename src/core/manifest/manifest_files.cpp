@@ -11,7 +11,7 @@ namespace ManifestFiles {
 void writeDurably(const FsPath &path, const QByteArray &content)
 {
     FileOps::makeFolders(path.parent());
-    const FsPath temporary = path.parent() / ("." + path.name() + ".writing");
+    const FsPath temporary = path.parent() / ("." + path.name() + ".tovanel-partial");
     FileOps::FileHandle file(FileOps::openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, "create"));
     FileOps::writeAll(file.fd(), content.constData(), content.size(), temporary);
     if (::fdatasync(file.fd()) != 0)

@@ -102,8 +102,11 @@ bool FilePlanner::isSameFile(const FsPath &candidate, const FileStat &candidateS
 {
     if (!PartialCopy::looksLikeCopyOf(candidateStat, file.stat))
         return false;
-    if (file.stat.size == 0)
+    if (file.stat.size == 0) {
+        if (m_settings.compareInFull)
+            *sourceDigests = Digests(m_settings.algorithms).finishHex(); // of nothing: no need to read
         return true;
+    }
     if (!m_settings.compareInFull)
         return PartialCopy::matchesBeginningOf(candidate, file.stat.size, file.path);
 

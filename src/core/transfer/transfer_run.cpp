@@ -19,6 +19,11 @@ namespace {
 
 const QString cancelledMessage = QStringLiteral("Cancelled");
 
+double fractionDone(const TransferJob &job)
+{
+    return job.totalBytes == 0 ? 0.0 : static_cast<double>(job.copiedBytes) / static_cast<double>(job.totalBytes);
+}
+
 // The run no longer owns its job: cleared from the history while the run
 // still held it, or given up on by the engine. The run just ends.
 struct JobVanished
@@ -407,6 +412,7 @@ void TransferRun::accountPlanned(SourceFile &file, const std::vector<TargetPlan>
     Lock lock(m_shared.mutex);
     TransferJob &j = job();
     j.copiedBytes += done - file.primedBytes;
+    j.progress = fractionDone(j);
     file.primedBytes = done;
     j.phase = Phase::copying;
     j.currentFile = file.path.toDisplay();
@@ -426,7 +432,11 @@ bool TransferRun::chunkPoint(std::int64_t bytesJustWritten)
     const bool finishingFailed = m_finisher && !m_finisher->failure().isEmpty();
     Lock lock(m_shared.mutex);
     if (bytesJustWritten > 0) {
-        job().copiedBytes += bytesJustWritten;
+        TransferJob &j = job();
+        j.copiedBytes += bytesJustWritten;
+        // Speed and time left are sampled every 250 ms; the fraction done
+        // always goes with the byte count shown beside it.
+        j.progress = fractionDone(j);
         tick(false);
     }
     if (finishingFailed || cancelRequested())

@@ -1,3 +1,4 @@
+#include "core/manifest/manifest_check.h"
 #include "support/transfer_test_support.h"
 
 #include <QProcess>
@@ -27,9 +28,7 @@ void makeCard(const QString &root)
     writeFile(root + "/DCIM/100CANON/EMPTY.THM", QByteArray());
     writeFile(root + "/take\\1.wav", patternBytes(300 * KiB, seed++));
     writeFile(root + "/shot%1.xml", patternBytes(2 * KiB, seed++));
-    QFile odd(QFile::decodeName(QFile::encodeName(root) + "/caf\xe9.txt"));
-    if (odd.open(QIODevice::WriteOnly))
-        odd.write(patternBytes(5 * KiB, seed++));
+    TestFiles::writeFileBytes(QFile::encodeName(root) + "/caf\xe9.txt", patternBytes(5 * KiB, seed++));
 }
 
 struct RunResult
@@ -50,12 +49,12 @@ class TestCrashRecovery : public QObject
     Q_OBJECT
 
     QString m_source;
-    QString m_destination;
+    QStringList m_destinations;
 
     RunResult run(qint64 killAfterMs)
     {
         QProcess runner;
-        runner.start(QStringLiteral(TOVANEL_CRASH_RUNNER_PATH), {m_source, m_destination});
+        runner.start(QStringLiteral(TOVANEL_CRASH_RUNNER_PATH), QStringList{m_source} + m_destinations);
         RunResult result;
         if (!runner.waitForStarted())
             return result;
@@ -74,18 +73,41 @@ class TestCrashRecovery : public QObject
     // Every file under a name a person would see holds its source's bytes.
     void checkEveryNameHoldsAWholeCopy()
     {
-        for (const QString &relative : treeOf(m_destination)) {
-            if (QFileInfo(relative).fileName().startsWith('.'))
-                continue; // hidden: a copy on its way
-            QVERIFY2(QFileInfo::exists(m_source + "/" + relative), qPrintable("not from the source: " + relative));
-            QVERIFY2(readFile(m_destination + "/" + relative) == readFile(m_source + "/" + relative),
-                     qPrintable("not a whole copy: " + relative));
+        const QByteArray source = QFile::encodeName(m_source);
+        const QList<QByteArray> sourceFiles = TestFiles::filesBelowBytes(source);
+        for (const QString &folder : std::as_const(m_destinations)) {
+            const QByteArray destination = QFile::encodeName(folder);
+            for (const QByteArray &relative : copiesIn(destination)) {
+                if (FsPath(relative).name().startsWith('.'))
+                    continue; // hidden: a copy on its way
+                QVERIFY2(sourceFiles.contains(relative), ("not from the source: " + relative).constData());
+                QVERIFY2(TestFiles::readFileBytes(destination + '/' + relative) == TestFiles::readFileBytes(source + '/' + relative),
+                         ("not a whole copy: " + relative).constData());
+            }
         }
     }
 
+    // The files of a destination, without the manifests a job adds beside them.
+    static QList<QByteArray> copiesIn(const QByteArray &folder)
+    {
+        QList<QByteArray> copies = TestFiles::filesBelowBytes(folder);
+        copies.removeIf([](const QByteArray &path) { return path.startsWith("ascmhl/") || path.startsWith("tovanel"); });
+        return copies;
+    }
+
 private slots:
+    void killedAtRandomMomentsEndsWhole_data()
+    {
+        QTest::addColumn<int>("destinations");
+        QTest::addColumn<int>("kills");
+        QTest::newRow("one destination") << 1 << 25;
+        QTest::newRow("with a backup and manifests") << 2 << 12;
+    }
+
     void killedAtRandomMomentsEndsWhole()
     {
+        QFETCH(int, destinations);
+        QFETCH(int, kills);
         TempDataFolder home;
         m_source = home.path("card");
         makeCard(m_source);
@@ -96,21 +118,27 @@ private slots:
         QRandomGenerator random(seed);
 
         // How long an uninterrupted run takes, to spread the kills over it.
-        m_destination = home.path("measure");
+        m_destinations = {home.path("measure")};
+        for (int d = 1; d < destinations; ++d)
+            m_destinations.append(home.path("measure-backup"));
         QElapsedTimer timer;
         timer.start();
         const RunResult whole = run(-1);
         QVERIFY2(whole.exitCode == 0, whole.errors.constData());
         const qint64 duration = std::max<qint64>(timer.elapsed(), 50);
-        QDir(m_destination).removeRecursively();
+        for (const QString &folder : std::as_const(m_destinations))
+            QDir(folder).removeRecursively();
         QFile::remove(home.stateFile());
 
-        m_destination = home.path("backup");
+        m_destinations = {home.path("main")};
+        for (int d = 1; d < destinations; ++d)
+            m_destinations.append(home.path("backup %1").arg(d));
         // Rounds of one job each: killed again and again until a run gets to
         // its end, which must then be whole.
-        int kills = 0;
-        for (int round = 0; round < 40 && kills < 25; ++round) {
-            QDir(m_destination).removeRecursively();
+        int killed = 0;
+        for (int round = 0; round < 40 && killed < kills; ++round) {
+            for (const QString &folder : std::as_const(m_destinations))
+                QDir(folder).removeRecursively();
             QFile::remove(home.stateFile());
             for (;;) {
                 const RunResult result = run(static_cast<qint64>(random.bounded(static_cast<double>(duration))));
@@ -118,14 +146,19 @@ private slots:
                     QVERIFY2(result.exitCode == 0, result.errors.constData());
                     break;
                 }
-                ++kills;
+                ++killed;
                 checkEveryNameHoldsAWholeCopy();
             }
-            QCOMPARE(treeOf(m_destination), treeOf(m_source)); // nothing extra: no "(1)", no leftovers
+            // Nothing extra: no "(1)", no leftovers; manifests that match.
+            for (const QString &folder : std::as_const(m_destinations)) {
+                QCOMPARE(copiesIn(QFile::encodeName(folder)), TestFiles::filesBelowBytes(QFile::encodeName(m_source)));
+                if (destinations > 1)
+                    QVERIFY(ManifestCheck::check(FsPath::fromText(folder)).allMatch());
+            }
             checkEveryNameHoldsAWholeCopy();
         }
-        qInfo("%d kills over runs of about %lld ms", kills, duration);
-        QVERIFY(kills >= 25);
+        qInfo("%d kills over runs of about %lld ms", killed, duration);
+        QVERIFY(killed >= kills);
     }
 };
 

@@ -233,7 +233,7 @@ private slots:
         QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0001.JPG"), "photo"));
         QVERIFY(writeFile(home.path("card/DCIM/a.jpg"), "a"));
         QVERIFY(QFile::link(home.path("card"), home.path("link-to-card")));
-        const QStringList before = treeOf(home.path("card"));
+        const QStringList before = filesBelow(home.path("card"));
         for (const DuplicateAction action : {DuplicateAction::overwrite, DuplicateAction::rename}) {
             TransferEngine engine(TransferEngine::Options{.persistState = false});
             engine.setDefaultVerifyCopies(true);
@@ -246,7 +246,7 @@ private slots:
             QCOMPARE(job.status, TransferStatus::failed);
             QCOMPARE(job.errorMessage, message);
             QCOMPARE(job.totalFiles, 0); // refused before the source was even listed
-            QCOMPARE(treeOf(home.path("card")), before);
+            QCOMPARE(filesBelow(home.path("card")), before);
             QCOMPARE(readFile(home.path("card/IMG_0001.JPG")), QByteArray("root"));
         }
     }

@@ -50,8 +50,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("abc"), "abc"));
         QVERIFY(writeFile(dir.filePath("empty"), ""));
-        const auto hash = [&](const char *name, FileHash::Options options = {}) {
-            return FileHash::hashFile(FsPath::fromText(dir.filePath(name)), options);
+        const auto hash = [&](const char *name, FileHash::Options options = {}) -> std::optional<QByteArray> {
+            const auto digests = FileHash::hashFile(FsPath::fromText(dir.filePath(name)), options);
+            return digests ? std::optional(digests->front().second) : std::nullopt;
         };
         QCOMPARE(hash("abc"), std::optional<QByteArray>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         QCOMPARE(hash("empty"), std::optional<QByteArray>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
@@ -245,8 +246,7 @@ private slots:
         QCOMPARE(clip.relativePath, QByteArray("DCIM/a.mp4"));
         QCOMPARE(clip.size, a.size());
         QCOMPARE(clip.modifiedNs / 1'000'000, QFileInfo(home.path("src/DCIM/a.mp4")).lastModified().toMSecsSinceEpoch());
-        QCOMPARE(clip.hashAlgorithm, QStringLiteral("sha256"));
-        QCOMPARE(clip.digest, sha256Of(a));
+        QCOMPARE(clip.digests, (DigestList{{HashAlgorithm::sha256, sha256Of(a)}}));
         QCOMPARE(clip.destinationPath.toDisplay(), home.path("out/DCIM/a.mp4"));
         QCOMPARE(clip.outcome, FileOutcome::copied);
         QVERIFY(clip.verified);
@@ -258,7 +258,7 @@ private slots:
         for (const FileRecord &record : records) {
             QCOMPARE(record.outcome, FileOutcome::alreadyThere);
             QVERIFY(record.verified);
-            QVERIFY(!record.digest.isEmpty());
+            QVERIFY(!digestIn(record.digests, HashAlgorithm::sha256).isEmpty());
         }
     }
 };

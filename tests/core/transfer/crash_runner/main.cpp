@@ -2,9 +2,10 @@
 // read from and saved to the data folder. The crash test kills this program
 // at random moments and starts it again, as a power cut and a restart would.
 //
-//   tovanel_crash_runner SOURCE DESTINATION
-// Adds a verified copy of SOURCE into DESTINATION when the job list is empty,
-// then runs the queue; exits 0 once every job completed, 1 otherwise.
+//   tovanel_crash_runner SOURCE DESTINATION [BACKUP…]
+// Adds a verified copy of SOURCE into DESTINATION (and the backups, with
+// manifests then) when the job list is empty, then runs the queue; exits 0
+// once every job completed, 1 otherwise.
 
 #include "core/transfer/transfer_engine.h"
 
@@ -17,8 +18,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3)
+    if (arguments.size() < 3)
         return 2;
+    const QStringList backups = arguments.mid(3);
     TransferEngine engine;
     engine.setDefaultVerifyCopies(true);
     const auto finishIfDone = [&] {
@@ -27,7 +29,7 @@ int main(int argc, char *argv[])
         const QList<TransferJob> jobs = engine.jobs();
         if (jobs.isEmpty()) {
             engine.addJob({.source = arguments[1], .destination = arguments[2], .sortMode = SortMode::mirror,
-                           .startNow = true});
+                           .startNow = true, .backupDestinations = backups, .writeManifest = !backups.isEmpty()});
             return;
         }
         for (const TransferJob &job : jobs) {

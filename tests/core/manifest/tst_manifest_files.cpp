@@ -1,0 +1,293 @@
+#include "core/manifest/ascmhl.h"
+#include "core/manifest/c4_id.h"
+#include "core/manifest/checksum_file.h"
+#include "core/manifest/manifest_check.h"
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString schemas = QStringLiteral(TOVANEL_ASCMHL_SCHEMAS);
+
+QString run(const QString &program, const QStringList &arguments, const QString &folder, int *exitCode)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(30'000);
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+// xmllint's verdict on `file` against one of the ASC MHL schemas.
+void validates(const QString &file, const char *schema)
+{
+    if (QStandardPaths::findExecutable("xmllint").isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    int code = -1;
+    const QString output = run("xmllint", {"--noout", "--schema", schemas + "/" + schema, file}, {}, &code);
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+QByteArray xxh128(const QByteArray &data)
+{
+    Digest digest(HashAlgorithm::xxh128);
+    digest.update(data.constData(), static_cast<std::size_t>(data.size()));
+    return digest.finishHex();
+}
+
+// A folder as a copy left it: files, and names text cannot hold.
+struct CopiedFolder
+{
+    QTemporaryDir dir;
+    QMap<QByteArray, QByteArray> files{{"A001/C0001.MP4", TestFiles::patternBytes(70000, 1)},
+                                       {"A001/C0002.MP4", TestFiles::patternBytes(1000, 2)},
+                                       {"take\\1.wav", "backslash"},
+                                       {"shot%1 .xml", "percent and a space"},
+                                       {"caf\xe9.txt", "not UTF-8"}};
+    FsPath root() const { return FsPath::fromText(dir.path()); }
+    CopiedFolder()
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            TestFiles::writeFileBytes(root().bytes() + "/" + it.key(), it.value());
+    }
+    QList<AscMhl::HashEntry> entries() const
+    {
+        QList<AscMhl::HashEntry> result;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            result.append({.relativePath = it.key(),
+                           .size = it.value().size(),
+                           .modifiedNs = 1'700'000'000'000'000'000,
+                           .digests = {{HashAlgorithm::xxh128, xxh128(it.value())}},
+                           .hashDate = QDateTime::currentDateTimeUtc()});
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+// The files a job leaves beside its copies: ASC MHL generations and their
+// chain, plain checksum files, and checking a folder against them.
+class TestManifestFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void c4Ids()
+    {
+        // The ID the C4 specification gives for this text.
+        QCOMPARE(C4Id::of("hello, world!"),
+                 QByteArray("c43AQnB9bDGEwZSsxT1HwhHrCYXDoTrr4hmAJypFwxhTVngqUhVJwQtmJpcmb4Mq9Y6249ZzqNtWRZ8CE2gGSPRc6F"));
+        QCOMPARE(C4Id::of({}).size(), 90);
+        QVERIFY(C4Id::of({}).startsWith("c4"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath("f"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello, world!");
+        file.close();
+        QCOMPARE(C4Id::ofFile(FsPath::fromText(dir.filePath("f"))), C4Id::of("hello, world!"));
+    }
+
+    void checksumFileLines_data()
+    {
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("line"); // empty: not listed
+        QTest::newRow("plain") << "sha256" << QByteArray("a/b.mov") << QByteArray("ff  a/b.mov\n");
+        QTest::newRow("backslash, coreutils") << "sha256" << QByteArray("take\\1.wav") << QByteArray("\\ff  take\\\\1.wav\n");
+        QTest::newRow("newline, coreutils") << "md5" << QByteArray("a\nb") << QByteArray("\\ff  a\\nb\n");
+        QTest::newRow("backslash, xxhsum") << "xxh128" << QByteArray("take\\1.wav") << QByteArray("ff  take\\1.wav\n");
+        QTest::newRow("newline, xxhsum") << "xxh64" << QByteArray("a\nb") << QByteArray();
+        QTest::newRow("not UTF-8") << "sha256" << QByteArray("caf\xe9") << QByteArray("ff  caf\xe9\n");
+    }
+
+    void checksumFileLines()
+    {
+        QFETCH(QString, algorithm);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, line);
+        const HashAlgorithm hash = *hashAlgorithmFromName(algorithm);
+        const QByteArray text = ChecksumFile::encode({{path, "ff"}}, hash);
+        QCOMPARE(text, line);
+        if (!line.isEmpty()) {
+            const auto back = ChecksumFile::decode(text, hash);
+            QCOMPARE(back.size(), 1);
+            QCOMPARE(back.first().relativePath, path);
+        }
+    }
+
+    void systemToolsCheckTheChecksumFiles_data()
+    {
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("sha256") << "sha256" << "sha256sum";
+        QTest::newRow("md5") << "md5" << "md5sum";
+        QTest::newRow("xxh128") << "xxh128" << "xxh128sum";
+        QTest::newRow("xxh64") << "xxh64" << "xxh64sum";
+    }
+
+    void systemToolsCheckTheChecksumFiles()
+    {
+        QFETCH(QString, algorithm);
+        QFETCH(QString, tool);
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(tool + " is not installed (the xxhash package has the xxHash ones)"));
+        const CopiedFolder folder;
+        const HashAlgorithm hash = *hashAlgorithmFromName(algorithm);
+        QList<ChecksumFile::Entry> entries;
+        for (auto it = folder.files.cbegin(); it != folder.files.cend(); ++it) {
+            Digest digest(hash);
+            digest.update(it.value().constData(), static_cast<std::size_t>(it.value().size()));
+            entries.append({it.key(), digest.finishHex()});
+        }
+        // Written in two goes: the second adds to the first.
+        ChecksumFile::merge(folder.root(), hash, entries.mid(0, 2));
+        ChecksumFile::merge(folder.root(), hash, entries.mid(2));
+        QCOMPARE(ChecksumFile::read(folder.root(), hash).size(), entries.size());
+        int code = -1;
+        const QString fileName = QString::fromLatin1(ChecksumFile::fileName(hash));
+        QString output = run(tool, {"-c", fileName}, folder.dir.path(), &code);
+        QVERIFY2(code == 0, qPrintable(output));
+
+        QFile changed(folder.dir.filePath("A001/C0002.MP4"));
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        changed.seek(10);
+        changed.write("X");
+        changed.close();
+        output = run(tool, {"-c", fileName}, folder.dir.path(), &code);
+        QVERIFY(code != 0);
+        QVERIFY2(output.contains("C0002.MP4"), qPrintable(output));
+    }
+
+    void generationsAndTheirChain()
+    {
+        const CopiedFolder folder;
+        const QDateTime first(QDate(2026, 12, 15), QTime(23, 15, 2), Qt::UTC);
+        const AscMhl::Generation one = AscMhl::writeGeneration(folder.root(), folder.entries(),
+                                                               {.creationDate = first, .hostName = "studio", .toolVersion = "1.0"});
+        QCOMPARE(one.number, 1);
+        QCOMPARE(one.fileName, QByteArray("0001_") + folder.root().name() + "_2026-12-15_231502Z.mhl");
+        const QString mhlFolder = folder.dir.filePath("ascmhl");
+        validates(mhlFolder + "/" + QString::fromUtf8(one.fileName), "ASCMHL.xsd");
+        validates(mhlFolder + "/ascmhl_chain.xml", "ASCMHLDirectory.xsd");
+
+        QList<AscMhl::HashEntry> again = folder.entries();
+        for (AscMhl::HashEntry &entry : again)
+            entry.action = "verified";
+        const AscMhl::Generation two = AscMhl::writeGeneration(folder.root(), again,
+                                                               {.creationDate = first.addDays(1), .hostName = "lab", .toolVersion = "1.0"});
+        QCOMPARE(two.number, 2);
+        validates(mhlFolder + "/" + QString::fromUtf8(two.fileName), "ASCMHL.xsd");
+        validates(mhlFolder + "/ascmhl_chain.xml", "ASCMHLDirectory.xsd");
+
+        const QList<AscMhl::Generation> chain = AscMhl::readChain(folder.root());
+        QCOMPARE(chain.size(), 2);
+        for (const AscMhl::Generation &generation : chain)
+            QCOMPARE(generation.c4, C4Id::ofFile(folder.root() / "ascmhl" / generation.fileName));
+        const auto read = AscMhl::readManifest(folder.root() / "ascmhl" / two.fileName);
+        QVERIFY(read);
+        QCOMPARE(read->size(), folder.files.size());
+        QCOMPARE(read->first().action, QStringLiteral("verified"));
+        QCOMPARE(AscMhl::latestEntries(folder.root()).size(), folder.files.size());
+    }
+
+    void ignoredNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("ignored");
+        QTest::newRow("mac litter") << QByteArray(".DS_Store") << true;
+        QTest::newRow("resource fork") << QByteArray("._C0001.MP4") << true;
+        QTest::newRow("manifest folder") << QByteArray("ascmhl") << true;
+        QTest::newRow("checksum file") << QByteArray("tovanel.sha256") << true;
+        QTest::newRow("report") << QByteArray("tovanel-report-17.html") << true;
+        QTest::newRow("copy on its way") << QByteArray(".C0001.MP4.tovanel-partial") << true;
+        QTest::newRow("a clip") << QByteArray("C0001.MP4") << false;
+        QTest::newRow("a hidden file of the card") << QByteArray(".hidden") << false;
+    }
+
+    void ignoredNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, ignored);
+        QCOMPARE(AscMhl::isIgnored(name), ignored);
+    }
+
+    void checkingAFolder()
+    {
+        const CopiedFolder folder;
+        AscMhl::writeGeneration(folder.root(), folder.entries(),
+                                {.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"});
+        ManifestCheck::Result result = ManifestCheck::check(folder.root());
+        QVERIFY2(result.allMatch(), qPrintable(result.error));
+        QCOMPARE(result.count(ManifestCheck::Status::matches), folder.files.size());
+
+        // One byte changed, one file gone, one file added: each named.
+        QFile changed(folder.dir.filePath("A001/C0001.MP4"));
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        changed.seek(35000);
+        changed.write("X");
+        changed.close();
+        QVERIFY(QFile::remove(folder.dir.filePath("A001/C0002.MP4")));
+        QFile added(folder.dir.filePath("A001/extra.txt"));
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        added.write("x");
+        added.close();
+        result = ManifestCheck::check(folder.root());
+        QVERIFY(!result.allMatch());
+        QMap<QByteArray, ManifestCheck::Status> status;
+        for (const auto &file : result.files)
+            status.insert(file.relativePath, file.status);
+        QCOMPARE(status.value("A001/C0001.MP4"), ManifestCheck::Status::changed);
+        QCOMPARE(status.value("A001/C0002.MP4"), ManifestCheck::Status::missing);
+        QCOMPARE(status.value("A001/extra.txt"), ManifestCheck::Status::added);
+        QCOMPARE(status.value("caf\xe9.txt"), ManifestCheck::Status::matches); // found by its text
+        QCOMPARE(result.count(ManifestCheck::Status::matches), folder.files.size() - 2);
+    }
+
+    void aTamperedManifestIsNoticed()
+    {
+        const CopiedFolder folder;
+        const auto generation = AscMhl::writeGeneration(folder.root(), folder.entries(),
+                                                        {.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"});
+        QFile manifest(QFile::decodeName((folder.root() / "ascmhl" / generation.fileName).bytes()));
+        QVERIFY(manifest.open(QIODevice::Append));
+        manifest.write("<!-- edited -->");
+        manifest.close();
+        const ManifestCheck::Result result = ManifestCheck::check(folder.root());
+        QVERIFY(!result.allMatch());
+        QCOMPARE(result.files.first().relativePath, "ascmhl/" + generation.fileName);
+        QCOMPARE(result.files.first().status, ManifestCheck::Status::changed);
+    }
+
+    void sealRecordsTheCheck()
+    {
+        const CopiedFolder folder;
+        AscMhl::writeGeneration(folder.root(), folder.entries(),
+                                {.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"});
+        QFile added(folder.dir.filePath("notes.txt"));
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        added.write("later");
+        added.close();
+        const ManifestCheck::Result result = ManifestCheck::check(folder.root());
+        QCOMPARE(result.count(ManifestCheck::Status::added), 1);
+        const AscMhl::Generation sealed = ManifestCheck::seal(folder.root(), result);
+        QCOMPARE(sealed.number, 2);
+        validates(folder.dir.filePath("ascmhl/" + QString::fromUtf8(sealed.fileName)), "ASCMHL.xsd");
+        const auto entries = AscMhl::readManifest(folder.root() / "ascmhl" / sealed.fileName);
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), folder.files.size() + 1);
+        for (const AscMhl::HashEntry &entry : *entries)
+            QCOMPARE(entry.action, entry.relativePath == "notes.txt" ? QStringLiteral("original") : QStringLiteral("verified"));
+        QVERIFY(ManifestCheck::check(folder.root()).allMatch()); // the new file is recorded now
+    }
+};
+
+QTEST_GUILESS_MAIN(TestManifestFiles)
+#include "tst_manifest_files.moc"

@@ -1,0 +1,105 @@
+#include "core/manifest/transfer_report.h"
+#include "core/transfer/file_record_json.h"
+#include "core/transfer/job_records_file.h"
+#include "support/temp_data_folder.h"
+
+#include <QtTest>
+
+namespace {
+
+FileRecord record(const QByteArray &path, int destination, FileOutcome outcome, bool verified)
+{
+    return {.relativePath = path,
+            .size = 1'500'000,
+            .modifiedNs = 1'709'811'000'250'000'000,
+            .digests = {{HashAlgorithm::sha256, "aa11"}, {HashAlgorithm::xxh128, "bb22"}},
+            .destinationPath = FsPath(destination == 0 ? "/A/" + path : "/B/" + path),
+            .outcome = outcome,
+            .verified = verified,
+            .destinationIndex = destination};
+}
+
+TransferJob finishedJob()
+{
+    TransferJob job;
+    job.id = "1797000000000";
+    job.source = "/media/CARD";
+    job.destination = "/A";
+    job.backupDestinations = {"/B"};
+    job.verifyCopies = true;
+    job.status = TransferStatus::failed;
+    job.phase = Phase::failed;
+    job.errorMessage = "Drive is full (on /B)";
+    job.startedAt = 1'797'000'000'000;
+    job.finishedAt = 1'797'000'093'000;
+    job.totalFiles = 2;
+    job.copiedFiles = 1;
+    job.totalBytes = 3'000'000;
+    job.copiedBytes = 1'500'000;
+    return job;
+}
+
+} // namespace
+
+// A finished job's report, from its file records, and the records file that
+// keeps them.
+class TestTransferReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void latestRecordPerFileAndDestination()
+    {
+        const QList<FileRecord> records{record("a.mov", 0, FileOutcome::copied, false),
+                                        record("a.mov", 1, FileOutcome::copied, false),
+                                        record("a.mov", 0, FileOutcome::alreadyThere, true)};
+        const QList<FileRecord> latest = TransferReport::latestRecords(records);
+        QCOMPARE(latest.size(), 2);
+        QCOMPARE(latest[0].outcome, FileOutcome::alreadyThere); // resumed after a stop: the later one counts
+        QCOMPARE(latest[1].destinationIndex, 1);
+    }
+
+    void csvHasARowPerFile()
+    {
+        const QByteArray csv = TransferReport::csv(finishedJob(), {record("DCIM/a, b.jpg", 0, FileOutcome::copied, true),
+                                                                   record("DCIM/a, b.jpg", 1, FileOutcome::renamed, false)});
+        const QList<QByteArray> lines = csv.split('\n');
+        QCOMPARE(lines[0], QByteArray("path,size,modified,destination,outcome,verified,sha256,xxh128\r"));
+        QCOMPARE(lines[1], QByteArray("\"DCIM/a, b.jpg\",1500000,2024-03-07T11:30:00.250Z,\"/A/DCIM/a, b.jpg\",copied,yes,aa11,bb22\r"));
+        QCOMPARE(lines[2], QByteArray("\"DCIM/a, b.jpg\",1500000,2024-03-07T11:30:00.250Z,\"/B/DCIM/a, b.jpg\",renamed,no,aa11,bb22\r"));
+        QCOMPARE(lines.size(), 4);
+    }
+
+    void htmlTellsTheStory()
+    {
+        const QString html = TransferReport::html(finishedJob(), {record("<b>.jpg", 0, FileOutcome::copied, true)});
+        for (const QString &part : {QStringLiteral("/media/CARD"), QStringLiteral("Backup destination"), QStringLiteral("/B"),
+                                    QStringLiteral("0:01:33"), QStringLiteral("1 of 2"), QStringLiteral("Drive is full (on /B)"),
+                                    QStringLiteral("&lt;b&gt;.jpg"), QStringLiteral("aa11")})
+            QVERIFY2(html.contains(part), qPrintable(part));
+        QVERIFY(!html.contains("<b>.jpg"));
+    }
+
+    void recordsFileKeepsExactNames()
+    {
+        TestSupport::TempDataFolder home;
+        FileRecord odd = record("caf\xe9\\1.mov", 0, FileOutcome::resumed, true);
+        odd.destinationPath = FsPath("/A/caf\xe9\\1.mov");
+        QVERIFY(JobRecordsFile::append("7", {odd}));
+        QVERIFY(JobRecordsFile::append("7", {record("b.mov", 1, FileOutcome::skipped, false)}));
+        const QList<FileRecord> back = JobRecordsFile::read("7");
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back[0].relativePath, odd.relativePath);
+        QCOMPARE(back[0].destinationPath, odd.destinationPath);
+        QCOMPARE(back[0].digests, odd.digests);
+        QCOMPARE(back[0].outcome, FileOutcome::resumed);
+        QVERIFY(back[0].verified);
+        QCOMPARE(back[1].outcome, FileOutcome::skipped);
+        JobRecordsFile::remove("7");
+        QVERIFY(!JobRecordsFile::exists("7"));
+        QVERIFY(JobRecordsFile::read("7").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferReport)
+#include "tst_transfer_report.moc"

@@ -4,6 +4,8 @@
 #include <QSemaphore>
 
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,31 @@ private slots:
         QCOMPARE(job.errorMessage, message.arg(swapped));
         QCOMPARE(job.copiedFiles, 1); // the file copied before it keeps its copy
         QVERIFY(!QFileInfo::exists(home.path("out/" + QFileInfo(swapped).fileName())));
+    }
+
+    void aCopyAnotherWriterHoldsIsNeverTakenOver()
+    {
+        TempDataFolder home;
+        const QByteArray clip = patternBytes(3 * MiB, 4);
+        QVERIFY(writeFile(home.path("card/clip.mov"), clip));
+        // Another process is writing this copy right now: its partial file
+        // is locked, so it must be neither continued nor written over.
+        const QString partial = temporaryFor(home.path("out/clip.mov"));
+        QVERIFY(writeFile(partial, clip.left(MiB)));
+        const int fd = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: .* is being written by another copy"));
+        const TransferJob job = runToEnd(engine, {.source = home.path("card"), .destination = home.path("out")});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(job.errorMessage, QStringLiteral("File is locked by another process"));
+        QCOMPARE(readFile(partial), clip.left(MiB));
+        QVERIFY(!QFileInfo::exists(home.path("out/clip.mov")));
+        ::close(fd); // the other writer is gone: the next run continues its copy
+        QCOMPARE(runToEnd(engine, {.source = home.path("card"), .destination = home.path("out")}).status,
+                 TransferStatus::completed);
+        QCOMPARE(readFile(home.path("out/clip.mov")), clip);
     }
 
     void hangingReadNeverHoldsACancelOrAQuit_data()

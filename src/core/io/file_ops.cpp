@@ -149,7 +149,7 @@ FileHandle openRegularForReading(const FsPath &path, FileStat *stat)
     const FileStat st = statOpen(fd, path);
     if (!st.isRegular())
         throw FileError(QStringLiteral("open failed: %1: not a regular file").arg(path.toDisplay()), EINVAL);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     if (stat)
         *stat = st;
     return file;
@@ -262,6 +262,11 @@ void flushFileSystem(int fd, const FsPath &path)
 void dropCachedPages(int fd)
 {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+void readAhead(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 void startWriteBack(int fd, std::int64_t offset, std::int64_t length)

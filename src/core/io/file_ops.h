@@ -111,6 +111,8 @@ void renameReplacing(const FsPath &from, const FsPath &to);
 void flushFileSystem(int fd, const FsPath &path);
 // Forgets the file's clean cached pages, so the next read comes from the medium.
 void dropCachedPages(int fd);
+// Asks the system to start reading the file from its medium now, without waiting.
+void readAhead(int fd);
 // Asks the system to start writing the given range out now, without waiting.
 void startWriteBack(int fd, std::int64_t offset, std::int64_t length);
 // Sets the modification time (nanoseconds since the epoch); the access time

@@ -9,19 +9,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 // A batch is finished once this much waits, or when it has waited this long:
-// one flush then covers many small files.
-constexpr std::int64_t batchBytes = 64 * 1024 * 1024;
-constexpr std::size_t batchFiles = 64;
-constexpr auto batchWait = std::chrono::milliseconds(500);
+// one flush (one journal commit) then covers many small files.
+constexpr std::int64_t batchBytes = 256 * 1024 * 1024;
+constexpr auto batchWait = std::chrono::milliseconds(1000);
 // The copying side waits beyond this, so written but unflushed data stays
 // bounded (and so do the open temporary files).
 constexpr std::int64_t pendingBytesLimit = 512 * 1024 * 1024;
-constexpr std::size_t pendingFilesLimit = 128;
+
+// Files a batch may hold: each keeps a descriptor open per destination until
+// it is named, and a batch being finished and the next one can both be open.
+std::size_t filesPerBatch(int destinations)
+{
+    rlimit limit{};
+    const std::uint64_t descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    const std::uint64_t budget = descriptors / 4 / static_cast<std::uint64_t>(std::max(1, destinations));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(budget, 16, 2048));
+}
 
 // Ends finishing without a failure of its own (a cancel or a shutdown).
 struct FinishingStopped
@@ -38,6 +47,7 @@ struct VerificationFailed
 CopyFinisher::CopyFinisher(Settings settings, Callbacks callbacks)
     : m_settings(settings)
     , m_callbacks(std::move(callbacks))
+    , m_filesPerBatch(filesPerBatch(static_cast<int>(std::max<qsizetype>(1, settings.destinations.size()))))
 {
     m_thread = std::thread([this] { loop(); });
 }
@@ -53,7 +63,7 @@ bool CopyFinisher::add(CopiedFile file)
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] {
         return m_stopped || m_pending.empty()
-            || (m_pendingBytes < pendingBytesLimit && m_pending.size() < pendingFilesLimit);
+            || (m_pendingBytes < pendingBytesLimit && m_pending.size() < m_filesPerBatch);
     });
     if (m_stopped)
         return false;
@@ -61,7 +71,10 @@ bool CopyFinisher::add(CopiedFile file)
     m_pending.push_back(std::move(file));
     m_finishRequested = false;
     m_finishedAll = false;
-    m_changed.notify_all();
+    // The finishing thread wakes for the first file (to start its clock) and
+    // for a full batch, not for every small file in between.
+    if (m_pending.size() == 1 || readyForBatch())
+        m_changed.notify_all();
     return true;
 }
 
@@ -89,7 +102,7 @@ void CopyFinisher::stop()
 
 bool CopyFinisher::readyForBatch() const
 {
-    return m_finishRequested || m_pendingBytes >= batchBytes || m_pending.size() >= batchFiles;
+    return m_finishRequested || m_pendingBytes >= batchBytes || m_pending.size() >= m_filesPerBatch;
 }
 
 void CopyFinisher::loop()
@@ -146,6 +159,19 @@ void CopyFinisher::failWith(const QString &message)
 void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
 {
     flushFileSystems(batch);
+    if (m_settings.verify) {
+        // Everything the batch wrote is on the medium now: forget the cached
+        // copies, then ask for the smaller ones back all at once, so the drive
+        // sees many reads together instead of one file after another.
+        constexpr std::int64_t readAheadLimit = 64 * 1024 * 1024;
+        for (const CopiedFile &file : batch) {
+            for (const WrittenTarget &target : file.written) {
+                FileOps::dropCachedPages(target.file.fd());
+                if (file.bytes() <= readAheadLimit)
+                    FileOps::readAhead(target.file.fd());
+            }
+        }
+    }
     for (CopiedFile &file : batch)
         finishFile(file);
 }
@@ -156,7 +182,7 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     for (const CopiedFile &file : batch) {
         for (const WrittenTarget &target : file.written) {
             m_destinationIndex = target.plan.destinationIndex;
-            const auto device = FileOps::statOpen(target.file.fd(), target.plan.temporaryPath).device;
+            const auto device = deviceOf(target);
             if (!oneFilePerSystem.contains(device))
                 oneFilePerSystem.insert(device, &target);
         }
@@ -198,7 +224,7 @@ void CopyFinisher::finishFile(CopiedFile &file)
             const TransferVerify::Result result =
                 TransferVerify::verifyCopy(target.file.fd(), target.plan.temporaryPath, file.source.stat.size,
                                            digestIn(file.digests, m_settings.algorithm), m_settings.algorithm,
-                                           keepGoing);
+                                           keepGoing, true);
             if (!result.passed && result.message.isEmpty())
                 throw FinishingStopped{};
             if (!result.passed) {
@@ -211,7 +237,7 @@ void CopyFinisher::finishFile(CopiedFile &file)
             FileOps::renameReplacing(target.plan.temporaryPath, target.plan.finalPath);
         else
             FileOps::renameNoReplace(target.plan.temporaryPath, target.plan.finalPath);
-        const auto device = FileOps::statOpen(target.file.fd(), target.plan.finalPath).device;
+        const auto device = deviceOf(target);
         if (!m_unflushedNames.contains(device))
             m_unflushedNames.emplace(device, OpenFile{FileOps::FileHandle(::dup(target.file.fd())), target.plan.finalPath});
         target.file.closeOrThrow(target.plan.finalPath);
@@ -221,6 +247,17 @@ void CopyFinisher::finishFile(CopiedFile &file)
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     m_callbacks.finished(file.source, records);
+}
+
+std::uint64_t CopyFinisher::deviceOf(const WrittenTarget &target)
+{
+    // All copies of one destination live on its drive: ask once.
+    const auto known = m_devices.find(target.plan.destinationIndex);
+    if (known != m_devices.end())
+        return known->second;
+    const auto device = FileOps::statOpen(target.file.fd(), target.plan.temporaryPath).device;
+    m_devices.emplace(target.plan.destinationIndex, device);
+    return device;
 }
 
 void CopyFinisher::flushNames()

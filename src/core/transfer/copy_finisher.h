@@ -66,10 +66,12 @@ private:
     void finishFile(CopiedFile &file);
     void flushFileSystems(const std::deque<CopiedFile> &batch);
     void flushNames();
+    std::uint64_t deviceOf(const WrittenTarget &target);
     bool readyForBatch() const;
 
     Settings m_settings;
     Callbacks m_callbacks;
+    const std::size_t m_filesPerBatch;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<CopiedFile> m_pending; // guarded by m_mutex, as are the next four
@@ -88,5 +90,6 @@ private:
         FsPath path;
     };
     std::map<std::uint64_t, OpenFile> m_unflushedNames;
+    std::map<int, std::uint64_t> m_devices; // thread only: by destination index
     std::thread m_thread;
 };

@@ -15,7 +15,14 @@ constexpr std::int64_t writeBackStep = 8 * 1024 * 1024;
 
 WrittenTarget openTemporary(TargetPlan plan)
 {
-    FileHandle file(openOrThrow(plan.temporaryPath, O_RDWR | O_CREAT | O_NOFOLLOW, "open"));
+    // Usually there is nothing under the name yet, and a new file needs no emptying.
+    int fd = ::open(plan.temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno != EEXIST)
+        throw FileError("open", plan.temporaryPath, errno);
+    if (!created)
+        fd = openOrThrow(plan.temporaryPath, O_RDWR | O_CREAT | O_NOFOLLOW, "open");
+    FileHandle file(fd);
     if (!tryLockExclusive(file.fd())) {
         throw FileError(QStringLiteral("%1 is being written by another copy").arg(plan.temporaryPath.toDisplay()),
                         EWOULDBLOCK);
@@ -23,7 +30,9 @@ WrittenTarget openTemporary(TargetPlan plan)
     // A partial copy is continued only if it is still as long as planned.
     if (plan.resumeFrom > 0 && statOpen(file.fd(), plan.temporaryPath).size != plan.resumeFrom)
         plan.resumeFrom = 0;
-    if (plan.resumeFrom == 0 && ::ftruncate(file.fd(), 0) != 0)
+    if (created)
+        plan.resumeFrom = 0;
+    else if (plan.resumeFrom == 0 && ::ftruncate(file.fd(), 0) != 0)
         throw FileError("write", plan.temporaryPath, errno);
     return {std::move(plan), std::move(file)};
 }
@@ -88,7 +97,8 @@ std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<T
     FileHandle in = openRegularForReading(file.path, &opened);
     if (opened.size != file.stat.size || opened.modifiedNs != file.stat.modifiedNs)
         throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()));
-    ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (file.stat.size > chunkSize)
+        ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (TargetPlan &target : targets)
         result.written.push_back(openTemporary(std::move(target)));
 
@@ -124,11 +134,18 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
     for (;;) {
         if (!m_chunkPoint(justWritten))
             return false;
+        // Up to the size the file had when it was listed: a file that grew
+        // since is caught by the check after the copy.
+        if (position >= file.stat.size) {
+            done = true;
+            return true;
+        }
         if (m_beforeRead)
             m_beforeRead();
         loff_t inOffset = position;
         loff_t outOffset = position;
-        const ssize_t n = ::copy_file_range(in, &inOffset, target.file.fd(), &outOffset, chunkSize, 0);
+        const auto length = static_cast<size_t>(std::min(chunkSize, file.stat.size - position));
+        const ssize_t n = ::copy_file_range(in, &inOffset, target.file.fd(), &outOffset, length, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -160,11 +177,14 @@ bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<W
     for (;;) {
         if (!m_chunkPoint(justWritten))
             return false;
+        if (position >= file.stat.size)
+            return true;
         if (m_beforeRead)
             m_beforeRead();
-        const std::int64_t n = readFullAt(in, m_buffer.data(), chunkSize, position, file.path);
+        const std::int64_t n =
+            readFullAt(in, m_buffer.data(), std::min(chunkSize, file.stat.size - position), position, file.path);
         if (n == 0)
-            return true;
+            return true; // ended early: the check after the copy says so
         if (m_afterRead)
             m_afterRead(n);
         digests->update(m_buffer.data(), static_cast<std::size_t>(n));

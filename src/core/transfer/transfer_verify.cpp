@@ -7,13 +7,14 @@
 namespace TransferVerify {
 
 Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QByteArray &sourceDigest,
-                  HashAlgorithm algorithm, const KeepGoing &keepGoing)
+                  HashAlgorithm algorithm, const KeepGoing &keepGoing, bool cacheDropped)
 {
     constexpr std::int64_t blockSize = 1024 * 1024;
     try {
         if (FileOps::statOpen(fd, path).size != sourceSize)
             return {false, sizesDiffer};
-        FileOps::dropCachedPages(fd);
+        if (!cacheDropped)
+            FileOps::dropCachedPages(fd);
         Digest digest(algorithm);
         std::vector<char> buffer(blockSize);
         for (std::int64_t position = 0;;) {

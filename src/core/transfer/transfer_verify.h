@@ -27,9 +27,10 @@ struct Result
 using KeepGoing = std::function<bool()>;
 
 // Verifies the copy open at `fd` (readable, flushed to its medium): its cached
-// pages are dropped so that it is read from the medium, then its size and its
-// digest are compared with the source's, computed while the copy was written.
+// pages are dropped so that it is read from the medium (unless the caller did
+// that already, `cacheDropped`), then its size and its digest are compared
+// with the source's, computed while the copy was written.
 Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QByteArray &sourceDigest,
-                  HashAlgorithm algorithm, const KeepGoing &keepGoing);
+                  HashAlgorithm algorithm, const KeepGoing &keepGoing, bool cacheDropped = false);
 
 } // namespace TransferVerify

@@ -210,43 +210,60 @@ int TransferEngine::nextInLinePosition() const
 
 QString TransferEngine::addJob(const AddJobRequest &request)
 {
-    TransferJob job;
-    job.source = request.source;
-    job.destination = request.destination;
-    job.backupDestinations = request.backupDestinations.mid(0, maxBackupDestinations);
-    job.duplicateAction = request.duplicateAction;
-    job.sortMode = request.sortMode;
-    job.includeExtensions = TransferFilters::normalizeExts(request.includeExtensions);
-    job.excludeFolders = TransferFilters::normalizeFolders(request.excludeFolders);
-    job.verifyCopies = request.verifyCopies.value_or(m_defaultVerifyCopies);
-    job.hashAlgorithm = request.hashAlgorithm;
-    job.writeManifest = request.writeManifest;
-    return enqueue(job, request.startNow);
+    return addJobs({request}).value(0);
 }
 
-QString TransferEngine::enqueue(TransferJob job, bool startNow)
+QStringList TransferEngine::addJobs(const QList<AddJobRequest> &requests)
 {
+    QList<TransferJob> jobs;
+    for (const AddJobRequest &request : requests) {
+        TransferJob job;
+        job.source = request.source;
+        job.destination = request.destination;
+        job.backupDestinations = request.backupDestinations.mid(0, maxBackupDestinations);
+        job.duplicateAction = request.duplicateAction;
+        job.sortMode = request.sortMode;
+        job.includeExtensions = TransferFilters::normalizeExts(request.includeExtensions);
+        job.excludeFolders = TransferFilters::normalizeFolders(request.excludeFolders);
+        job.verifyCopies = request.verifyCopies.value_or(m_defaultVerifyCopies);
+        job.hashAlgorithm = request.hashAlgorithm;
+        job.writeManifest = request.writeManifest;
+        job.card = request.card;
+        jobs.append(job);
+    }
+    return jobs.isEmpty() ? QStringList() : enqueue(jobs, requests.first().startNow);
+}
+
+QStringList TransferEngine::enqueue(QList<TransferJob> jobs, bool startNow)
+{
+    QStringList ids;
     bool anyRunning = false;
     {
         Lock lock(m_shared.mutex);
-        // Ids come from the clock; two jobs made within one millisecond (or a
-        // clock set back) take the next free number so ids stay unique.
-        qint64 ms = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastIdMs + 1);
-        while (m_shared.indexOf(QString::number(ms)) >= 0)
-            ++ms;
-        m_lastIdMs = ms;
-        job.id = QString::number(ms);
-        if (startNow)
-            m_shared.jobs.insert(nextInLinePosition(), job);
-        else
-            m_shared.jobs.append(job);
+        // One step under the lock: the runner cannot start the first job
+        // and so put the next one ahead of it.
+        const int nextInLine = nextInLinePosition();
+        for (TransferJob &job : jobs) {
+            // Ids come from the clock; two jobs made within one millisecond (or
+            // a clock set back) take the next free number so ids stay unique.
+            qint64 ms = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastIdMs + 1);
+            while (m_shared.indexOf(QString::number(ms)) >= 0)
+                ++ms;
+            m_lastIdMs = ms;
+            job.id = QString::number(ms);
+            ids.append(job.id);
+            if (startNow)
+                m_shared.jobs.insert(nextInLine + int(ids.size()) - 1, job);
+            else
+                m_shared.jobs.append(job);
+        }
         for (const TransferJob &existing : std::as_const(m_shared.jobs))
             anyRunning = anyRunning || existing.status == TransferStatus::running;
     }
     notifyAndSave();
     if (startNow || anyRunning)
         ensureRunner();
-    return job.id;
+    return ids;
 }
 
 namespace {
@@ -287,7 +304,9 @@ AddJobRequest requestFor(const TransferJob &job)
             .backupDestinations = job.backupDestinations,
             .hashAlgorithm = job.hashAlgorithm,
             .writeManifest = job.writeManifest,
-            .verifyCopies = job.verifyCopies};
+            .verifyCopies = job.verifyCopies,
+            // A retried part of a card's import still belongs to that import.
+            .card = job.card};
 }
 
 } // namespace

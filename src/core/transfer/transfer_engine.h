@@ -34,6 +34,8 @@ struct AddJobRequest
     bool writeManifest = false;
     // Unset: the engine's default (the "Verified copy" setting).
     std::optional<bool> verifyCopies = std::nullopt;
+    // The camera card the job imports from, if it does.
+    std::optional<CardOrigin> card = std::nullopt;
 };
 
 // Holds the application's transfer jobs, runs them one at a time on a worker
@@ -70,6 +72,10 @@ public:
 
     // Creates and queues a job; returns its id.
     QString addJob(const AddJobRequest &request);
+    // Creates and queues jobs that belong together (the folders of one card)
+    // next to each other in this order, started as the first request asks;
+    // returns their ids.
+    QStringList addJobs(const QList<AddJobRequest> &requests);
     // The id of a queued, running or paused job that would do the same work
     // as `request` (same source, destination and rules); empty when none.
     // A second identical job is almost always a double click, and under the
@@ -115,8 +121,9 @@ signals:
 private:
     // Position behind the first running job, or the front (lock held).
     int nextInLinePosition() const;
-    // Gives `job` a fresh id and puts it in the queue (lock not held).
-    QString enqueue(TransferJob job, bool startNow);
+    // Gives the jobs fresh ids and puts them in the queue, in this order
+    // (lock not held).
+    QStringList enqueue(QList<TransferJob> jobs, bool startNow);
     // Drops the oldest finished jobs beyond historyLimit; true when a job was
     // dropped (lock held).
     bool trimHistory();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/io/digest.h"
+#include "core/transfer/card_origin.h"
 #include "core/transfer/duplicate_action.h"
 #include "core/transfer/sort_mode.h"
 
@@ -71,6 +72,8 @@ struct TransferJob
     // The source file the run is copying or verifying; empty between files.
     // Shown while the job runs, never saved.
     QString currentFile;
+    // Set when the job imports (part of) a camera card.
+    std::optional<CardOrigin> card;
 
     // The main destination first, then the backups.
     QStringList destinations() const { return QStringList{destination} + backupDestinations; }

@@ -32,6 +32,38 @@ double numberOr(const Json &object, const char *key, double fallback)
     return it != object.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
+std::optional<CardOrigin> cardFromJson(const Json &entry)
+{
+    const auto it = entry.find("card");
+    if (it == entry.end() || !it->is_object())
+        return std::nullopt;
+    CardOrigin card;
+    card.importId = JsonValues::optionalText(*it, "importId").value_or(QString());
+    // Without it the job cannot be told apart from another import's.
+    if (card.importId.isEmpty())
+        return std::nullopt;
+    card.volumeUuid = JsonValues::optionalText(*it, "volumeUuid").value_or(QString());
+    card.volumeLabel = JsonValues::optionalText(*it, "volumeLabel").value_or(QString());
+    card.mountPoint = JsonValues::optionalText(*it, "mountPoint").value_or(QString());
+    card.fingerprint = JsonValues::optionalText(*it, "fingerprint").value_or(QString());
+    card.fileCount = std::max<std::int64_t>(0, integerOr(*it, "fileCount", 0));
+    card.totalBytes = std::max<std::int64_t>(0, integerOr(*it, "totalBytes", 0));
+    return card;
+}
+
+Json cardToJson(const CardOrigin &card)
+{
+    Json object = Json::object();
+    object["importId"] = utf8(card.importId);
+    object["volumeUuid"] = utf8(card.volumeUuid);
+    object["volumeLabel"] = utf8(card.volumeLabel);
+    object["mountPoint"] = utf8(card.mountPoint);
+    object["fingerprint"] = utf8(card.fingerprint);
+    object["fileCount"] = card.fileCount;
+    object["totalBytes"] = card.totalBytes;
+    return object;
+}
+
 std::optional<TransferJob> jobFromJson(const Json &entry)
 {
     if (!entry.is_object())
@@ -72,6 +104,7 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
         job.etaSeconds = integerOr(entry, "etaSeconds", 0);
     job.startedAt = std::max<std::int64_t>(0, integerOr(entry, "startedAt", 0));
     job.finishedAt = std::max<std::int64_t>(0, integerOr(entry, "finishedAt", 0));
+    job.card = cardFromJson(entry);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -112,6 +145,7 @@ Json jobToJson(const TransferJob &job)
     object["backupDestinations"] = JsonValues::fromStringList(job.backupDestinations);
     object["hashAlgorithm"] = utf8(hashAlgorithmName(job.hashAlgorithm));
     object["writeManifest"] = job.writeManifest;
+    object["card"] = job.card ? cardToJson(*job.card) : Json(nullptr);
     return object;
 }
 

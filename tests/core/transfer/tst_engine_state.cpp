@@ -65,7 +65,7 @@ private slots:
                             R"("errorMessage":null,"totalFiles":3,"copiedFiles":2,"verifiedFiles":1,)"
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
                             R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500,)"
-                            R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true}]})"));
+                            R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true,"card":null}]})"));
     }
 
     void roundTrip()
@@ -78,6 +78,13 @@ private slots:
         failed.etaSeconds.reset();
         failed.finishedAt = 0;
         failed.currentFile.clear();
+        failed.card = CardOrigin{.importId = "import-1",
+                                 .volumeUuid = "1234-ABCD",
+                                 .volumeLabel = "EOS_DIGITAL",
+                                 .mountPoint = "/media/me/EOS_DIGITAL",
+                                 .fingerprint = "ab12",
+                                 .fileCount = 412,
+                                 .totalBytes = 64'000'000'000};
         TransferJob running = sampleJob();
         running.id = "3";
         running.status = TransferStatus::running;
@@ -95,6 +102,8 @@ private slots:
         QCOMPARE(loaded.jobs[1].finishedAt, 0);
         QVERIFY(loaded.jobs[0].currentFile.isEmpty());
         QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[1]), TransferStateFile::jobToJson(failed));
+        QCOMPARE(loaded.jobs[1].card, failed.card);
+        QCOMPARE(loaded.jobs[0].card, std::nullopt);
         for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {
             QCOMPARE(job.status, TransferStatus::queued);
             QCOMPARE(job.phase, Phase::queued);
@@ -166,6 +175,37 @@ private slots:
         QCOMPARE(loaded.jobs[1].status, TransferStatus::completed);
         QCOMPARE(loaded.jobs[1].copiedBytes, 10);
         QCOMPARE(loaded.jobs[1].errorMessage, QStringLiteral("x"));
+    }
+
+    void lenientCard_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<qint64>("fileCount");
+        QTest::newRow("absent") << QByteArray() << false << qint64(0);
+        QTest::newRow("null") << QByteArray(R"(,"card":null)") << false << qint64(0);
+        QTest::newRow("not an object") << QByteArray(R"(,"card":"EOS")") << false << qint64(0);
+        // Without its import id a job cannot be told from another import's.
+        QTest::newRow("no import id") << QByteArray(R"(,"card":{"volumeLabel":"EOS","fileCount":3})") << false << qint64(0);
+        QTest::newRow("odd counts") << QByteArray(R"(,"card":{"importId":"i","fileCount":-3,"totalBytes":"9"})") << true
+                                    << qint64(0);
+        QTest::newRow("whole") << QByteArray(R"(,"card":{"importId":"i","fileCount":3,"volumeLabel":"EOS"})") << true
+                               << qint64(3);
+    }
+
+    void lenientCard()
+    {
+        QFETCH(QByteArray, card);
+        QFETCH(bool, kept);
+        QFETCH(qint64, fileCount);
+        const auto loaded = TransferStateFile::parse(stateWith(R"([{"id":"1","source":"/s","destination":"/d")" + card + "}]"));
+        QCOMPARE(loaded.jobs.size(), 1);
+        QCOMPARE(loaded.jobs[0].card.has_value(), kept);
+        if (kept) {
+            QCOMPARE(loaded.jobs[0].card->importId, QStringLiteral("i"));
+            QCOMPARE(loaded.jobs[0].card->fileCount, fileCount);
+            QCOMPARE(loaded.jobs[0].card->totalBytes, 0);
+        }
     }
 
     void loadingStartsQueuedJobs()

@@ -84,8 +84,10 @@ private slots:
                                               .sortMode = SortMode::byFolder,
                                               .startNow = true,
                                               .includeExtensions = {".mov"},
-                                              .excludeFolders = {"proxy"}});
+                                              .excludeFolders = {"proxy"},
+                                              .card = CardOrigin{.importId = "import-1", .volumeLabel = "EOS"}});
         QTRY_COMPARE(statusOf(engine, failed), TransferStatus::failed);
+        QCOMPARE(jobById(engine, failed).card->importId, QStringLiteral("import-1"));
         engine.setDefaultVerifyCopies(false);
 
         const QString retry = engine.retryJob(failed);
@@ -99,6 +101,8 @@ private slots:
         QCOMPARE(copy.includeExtensions, QStringList{".mov"});
         QCOMPARE(copy.excludeFolders, QStringList{"proxy"});
         QVERIFY(copy.verifyCopies); // the original's choice, not today's default
+        // Still part of the same card's import.
+        QCOMPARE(copy.card, jobById(engine, failed).card);
         // The retry runs by itself, and the failed job stays in the history.
         QTRY_COMPARE(statusOf(engine, retry), TransferStatus::failed);
         QCOMPARE(statusOf(engine, failed), TransferStatus::failed);

@@ -96,6 +96,26 @@ private slots:
         QCOMPARE(statusOf(engine, c), TransferStatus::completed);
     }
 
+    void jobsAddedTogetherStayTogetherInOrder()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/big.bin"), patternBytes(3 << 20)));
+        HeldRun held;
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.afterChunk = held.hook()}});
+        const QString a = engine.addJob({.source = home.path("src"), .destination = home.path("outA"), .startNow = true});
+        QVERIFY(held.reached.tryAcquire(1, 10'000));
+        const QString waiting = engine.addJob({.source = home.path("src"), .destination = home.path("outW")});
+        // A card's two folders: next in line, the first folder first.
+        const QStringList card = engine.addJobs({{.source = home.path("src"), .destination = home.path("out1"), .startNow = true},
+                                                 {.source = home.path("src"), .destination = home.path("out2"), .startNow = true}});
+        QCOMPARE(card.size(), 2);
+        QCOMPARE(idsInOrder(engine), QStringList({a, card[0], card[1], waiting}));
+        QVERIFY(engine.addJobs({}).isEmpty());
+        held.go.release();
+        QTRY_COMPARE(statusOf(engine, waiting), TransferStatus::completed);
+        QVERIFY(jobById(engine, card[0]).finishedAt <= jobById(engine, card[1]).startedAt);
+    }
+
     void historyJobsIgnoreOperations()
     {
         TempDataFolder home;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The camera card a job imports from. Kept with the job (and in the state
+// file) so that an import that ends after a restart is still recognised as
+// the card's import: recorded in the card ledger, offered for ejecting. An
+// import of several media folders is several jobs with the same importId.
+struct CardOrigin
+{
+    QString importId = {};
+    QString volumeUuid = {};   // may be empty
+    QString volumeLabel = {};  // may be empty
+    QString mountPoint = {};   // where the card was mounted when the import began
+    // The card ledger's fingerprint of the files the import takes; empty when
+    // the card could not be read.
+    QString fingerprint = {};
+    std::int64_t fileCount = 0;
+    std::int64_t totalBytes = 0;
+
+    bool operator==(const CardOrigin &) const = default;
+};

@@ -2,6 +2,7 @@
 
 #include "core/cards/udisks.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
@@ -18,8 +19,9 @@ bool isBusy(const QDBusMessage &reply)
 
 QString busyMessage(const CardVolume &card)
 {
-    return QStringLiteral("\u201C%1\u201D is in use, so it cannot be ejected yet. Close the files and windows open "
-                          "on it, then eject it again.").arg(card.displayName());
+    return QCoreApplication::translate("CardEjector", "\u201C%1\u201D is in use, so it cannot be ejected yet. Close the "
+                                                      "files and windows open on it, then eject it again.")
+        .arg(card.displayName());
 }
 
 } // namespace
@@ -40,8 +42,8 @@ void CardEjector::eject(const CardVolume &card)
         // Answered later, as every other outcome is.
         QTimer::singleShot(0, this, [this, card] {
             finish(card, Outcome::failed,
-                   QStringLiteral("\u201C%1\u201D cannot be ejected from Tovanel here (UDisks2 is not running); "
-                                  "unmount it from your file manager.").arg(card.displayName()));
+                   tr("\u201C%1\u201D cannot be ejected from Tovanel here (UDisks2 is not running); "
+                      "unmount it from your file manager.").arg(card.displayName()));
         });
         return;
     }
@@ -52,14 +54,14 @@ void CardEjector::eject(const CardVolume &card)
              else if (isBusy(reply))
                  finish(card, Outcome::busy, busyMessage(card));
              else
-                 finish(card, Outcome::failed, QStringLiteral("\u201C%1\u201D could not be ejected: %2")
+                 finish(card, Outcome::failed, tr("\u201C%1\u201D could not be ejected: %2")
                                                    .arg(card.displayName(), reply.errorMessage()));
          });
 }
 
 void CardEjector::powerOff(const CardVolume &card)
 {
-    const QString unmounted = QStringLiteral("\u201C%1\u201D was unmounted; you can remove it.").arg(card.displayName());
+    const QString unmounted = tr("\u201C%1\u201D was unmounted; you can remove it.").arg(card.displayName());
     if (card.driveObjectPath.isEmpty()) {
         finish(card, Outcome::ejected, unmounted);
         return;
@@ -72,7 +74,7 @@ void CardEjector::powerOff(const CardVolume &card)
                  finish(card, Outcome::ejected, unmounted);
              else
                  finish(card, Outcome::ejected,
-                        QStringLiteral("\u201C%1\u201D was ejected; you can remove it.").arg(card.displayName()));
+                        tr("\u201C%1\u201D was ejected; you can remove it.").arg(card.displayName()));
          });
 }
 

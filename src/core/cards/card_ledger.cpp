@@ -4,6 +4,7 @@
 #include "core/io/app_paths.h"
 #include "core/io/json_values.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 
@@ -68,7 +69,7 @@ QString joinedList(const QStringList &items)
 {
     if (items.size() <= 1)
         return items.value(0);
-    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QCoreApplication::translate("CardLedger", " and ") + items.last();
 }
 
 } // namespace
@@ -178,6 +179,6 @@ QString CardLedger::alreadyImportedMessage(const CardImportRecord &import)
     const QString date = QLocale(QLocale::English).toString(import.importedAt.toLocalTime().date(),
                                                             QStringLiteral("d MMMM yyyy"));
     if (import.destinations.isEmpty())
-        return QStringLiteral("Already imported on %1").arg(date);
-    return QStringLiteral("Already imported on %1 to %2").arg(date, joinedList(import.destinations));
+        return QCoreApplication::translate("CardLedger", "Already imported on %1").arg(date);
+    return QCoreApplication::translate("CardLedger", "Already imported on %1 to %2").arg(date, joinedList(import.destinations));
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/cards/card_ledger.h"
+#include "core/cards/card_volume.h"
+#include "core/transfer/transfer_job.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The jobs that import one camera card (one per media folder, and the retries
+// of those), and what they add up to. Pure functions over job snapshots.
+namespace CardImport {
+
+// Every file the job took was copied and read back equal from its
+// destination, and no filter left a file of its source behind. The one test
+// of "verified throughout": a backup destination joins it here.
+bool isVerifiedThroughout(const TransferJob &job);
+
+// The jobs of import `importId`, in the list's order.
+QList<TransferJob> jobsOf(const QList<TransferJob> &jobs, const QString &importId);
+// The imports that have a job waiting or running.
+QStringList activeImports(const QList<TransferJob> &jobs);
+
+struct Summary
+{
+    bool ended = false;     // has jobs, none of them waiting or running
+    bool completed = false; // every source folder has a completed job
+    bool verified = false;  // every source folder has a job verified throughout
+    QStringList destinations; // of the completed jobs, each once
+};
+Summary summarize(const QList<TransferJob> &importJobs);
+
+// "Safe to format": the import has ended and every file it took from the card
+// is verified on a destination.
+bool safeToFormat(const QList<TransferJob> &importJobs);
+
+// The card ledger's record of an import; from the card the jobs remember.
+CardImportRecord recordOf(const QList<TransferJob> &importJobs, const QDateTime &importedAt);
+
+// Whether `card`, mounted now, is the card `origin` was imported from: the
+// same file system UUID, or where there is none, the same label at the same
+// mount point.
+bool isSameCard(const CardOrigin &origin, const CardVolume &card);
+
+} // namespace CardImport

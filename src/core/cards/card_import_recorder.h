@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/cards/card_import.h"
+#include "core/cards/card_ledger.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class TransferEngine;
+
+// Keeps the card ledger: reads it in the background when created, and records
+// a card's import when its last job ends completed (a failed or cancelled
+// import took the card's files nowhere). An import is recorded when it is
+// seen ending, so one that ends after a restart is recorded then, and one
+// that had ended before is not recorded twice.
+class CardImportRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CardImportRecorder(TransferEngine &engine, QObject *parent = nullptr);
+    ~CardImportRecorder() override;
+
+    // Null until the file has been read.
+    const CardLedger *ledger() const { return m_ledger.get(); }
+    bool isLoaded() const { return m_ledger != nullptr; }
+    void waitForPendingWrites();
+
+signals:
+    // The ledger was read, or a record was added.
+    void ledgerChanged();
+    // The last job of an import has ended; `jobs` are all of its jobs.
+    void importEnded(const QString &importId, const QList<TransferJob> &jobs);
+
+private:
+    void takeJobs();
+    void takeLoaded(const QList<CardImportRecord> &records);
+    void record(const CardImportRecord &record);
+
+    TransferEngine &m_engine;
+    std::unique_ptr<CardLedger> m_ledger;
+    QList<CardImportRecord> m_pending; // ended before the file was read
+    QSet<QString> m_running;           // imports seen with a job waiting or running
+};

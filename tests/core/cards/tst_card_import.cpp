@@ -1,0 +1,252 @@
+#include "core/cards/card_import.h"
+#include "core/cards/card_import_recorder.h"
+#include "core/cards/card_inspection.h"
+#include "core/transfer/transfer_state_file.h"
+#include "support/transfer_test_support.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TransferTest;
+
+namespace {
+
+CardOrigin origin(const QString &importId = QStringLiteral("import-1"))
+{
+    return {.importId = importId,
+            .volumeUuid = QStringLiteral("1234-ABCD"),
+            .volumeLabel = QStringLiteral("EOS_DIGITAL"),
+            .mountPoint = QStringLiteral("/media/me/EOS_DIGITAL"),
+            .fingerprint = QStringLiteral("f00d"),
+            .fileCount = 2,
+            .totalBytes = 10};
+}
+
+// A job of an import as it stands in a snapshot.
+TransferJob importJob(const QString &source, TransferStatus status, bool verified = true,
+                      const QString &destination = QStringLiteral("/footage"))
+{
+    TransferJob job;
+    job.id = source + QString::number(int(status));
+    job.source = source;
+    job.destination = destination;
+    job.status = status;
+    job.verifyCopies = verified;
+    job.totalFiles = 4;
+    job.card = origin();
+    if (status == TransferStatus::completed) {
+        job.phase = verified ? Phase::completedVerified : Phase::completed;
+        job.copiedFiles = 4;
+        job.verifiedFiles = verified ? 4 : 0;
+    }
+    return job;
+}
+
+TransferJob withFilter(TransferJob job)
+{
+    job.includeExtensions = {QStringLiteral(".mp4")};
+    return job;
+}
+
+TransferJob withUnverifiedFile(TransferJob job)
+{
+    job.verifiedFiles = job.totalFiles - 1;
+    return job;
+}
+
+const QString dcim = QStringLiteral("/media/me/EOS_DIGITAL/DCIM");
+const QString clip = QStringLiteral("/media/me/EOS_DIGITAL/PRIVATE/M4ROOT/CLIP");
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<TransferJob>)
+
+// The jobs of a card's import and what they add up to; the ledger written
+// when an import ends.
+class TestCardImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void summary_data()
+    {
+        QTest::addColumn<QList<TransferJob>>("jobs");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("safeToFormat");
+        using S = TransferStatus;
+        QTest::newRow("no jobs") << QList<TransferJob>{} << false << false << false;
+        QTest::newRow("one folder verified") << QList{importJob(dcim, S::completed)} << true << true << true;
+        QTest::newRow("one folder still copying") << QList{importJob(dcim, S::running)} << false << false << false;
+        QTest::newRow("second folder waiting")
+            << QList{importJob(dcim, S::completed), importJob(clip, S::queued)} << false << false << false;
+        QTest::newRow("two folders verified")
+            << QList{importJob(dcim, S::completed), importJob(clip, S::completed)} << true << true << true;
+        QTest::newRow("one of two failed")
+            << QList{importJob(dcim, S::completed), importJob(clip, S::failed)} << true << false << false;
+        QTest::newRow("failed, then retried to the end")
+            << QList{importJob(clip, S::failed), importJob(dcim, S::completed), importJob(clip, S::completed)} << true
+            << true << true;
+        QTest::newRow("cancelled") << QList{importJob(dcim, S::cancelled)} << true << false << false;
+        QTest::newRow("copied without verification") << QList{importJob(dcim, S::completed, false)} << true << true
+                                                     << false;
+        QTest::newRow("a file not verified") << QList{withUnverifiedFile(importJob(dcim, S::completed))} << true << true
+                                             << false;
+        // A filter left files on the card that were never copied.
+        QTest::newRow("filtered") << QList{withFilter(importJob(dcim, S::completed))} << true << true << false;
+        QTest::newRow("one folder verified, one not")
+            << QList{importJob(dcim, S::completed), importJob(clip, S::completed, false)} << true << true << false;
+    }
+
+    void summary()
+    {
+        QFETCH(QList<TransferJob>, jobs);
+        QFETCH(bool, ended);
+        QFETCH(bool, completed);
+        QFETCH(bool, safeToFormat);
+        const CardImport::Summary summary = CardImport::summarize(jobs);
+        QCOMPARE(summary.ended, ended);
+        QCOMPARE(summary.completed, completed);
+        QCOMPARE(summary.verified, safeToFormat);
+        QCOMPARE(CardImport::safeToFormat(jobs), safeToFormat);
+    }
+
+    void recordNamesEveryDestinationOnce()
+    {
+        const QList<TransferJob> jobs{importJob(dcim, TransferStatus::completed, true, "/footage"),
+                                      importJob(clip, TransferStatus::failed, true, "/elsewhere"),
+                                      importJob(clip, TransferStatus::completed, true, "/footage")};
+        const QDateTime when(QDate(2025, 3, 14), QTime(10, 0));
+        const CardImportRecord record = CardImport::recordOf(jobs, when);
+        QCOMPARE(record.volumeUuid, origin().volumeUuid);
+        QCOMPARE(record.volumeLabel, origin().volumeLabel);
+        QCOMPARE(record.fingerprint, origin().fingerprint);
+        QCOMPARE(record.fileCount, 2);
+        QCOMPARE(record.destinations, QStringList{"/footage"});
+        QCOMPARE(record.importedAt, when);
+        QVERIFY(record.allVerified);
+    }
+
+    void sameCard_data()
+    {
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same uuid, mounted elsewhere") << "1234-ABCD" << "EOS_DIGITAL" << "/run/media/me/X" << true;
+        QTest::newRow("another uuid, same label and mount") << "9999-0000" << "EOS_DIGITAL" << "/media/me/EOS_DIGITAL"
+                                                            << false;
+        QTest::newRow("no uuid, same label and mount") << "" << "EOS_DIGITAL" << "/media/me/EOS_DIGITAL" << true;
+        QTest::newRow("no uuid, another label") << "" << "CANON" << "/media/me/EOS_DIGITAL" << false;
+    }
+
+    void sameCard()
+    {
+        QFETCH(QString, uuid);
+        QFETCH(QString, label);
+        QFETCH(QString, mountPoint);
+        QFETCH(bool, same);
+        CardVolume card;
+        card.uuid = uuid;
+        card.label = label;
+        card.mountPoint = mountPoint;
+        QCOMPARE(CardImport::isSameCard(origin(), card), same);
+    }
+
+    // The recorder, with real copies from a folder that stands in for a card.
+    void recordsAnImportWhenItsLastJobEnds()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0001.JPG"), "jpeg"));
+        QVERIFY(writeFile(home.path("card/PRIVATE/M4ROOT/CLIP/C0001.MP4"), "clip"));
+        CardVolume card;
+        card.label = QStringLiteral("EOS_DIGITAL");
+        card.mountPoint = home.path("card");
+        card.mediaFolders = {QStringLiteral("DCIM"), QStringLiteral("PRIVATE/M4ROOT/CLIP")};
+        const CardInspection inspection = CardInspection::inspect(card, false);
+        QCOMPARE(inspection.sources.size(), 2);
+        QVERIFY(inspection.fingerprint);
+
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        engine.setDefaultVerifyCopies(true);
+        CardImportRecorder recorder(engine);
+        QTRY_VERIFY(recorder.isLoaded());
+        QSignalSpy ended(&recorder, &CardImportRecorder::importEnded);
+        const CardOrigin from{.importId = "import-1",
+                              .volumeLabel = card.label,
+                              .mountPoint = card.mountPoint,
+                              .fingerprint = inspection.fingerprint->digest,
+                              .fileCount = inspection.fingerprint->fileCount};
+        // Both folders at once, as an import adds them.
+        const QString first = engine.addJob(
+            {.source = inspection.sources[0], .destination = home.path("out"), .startNow = true, .card = from});
+        const QString second = engine.addJob(
+            {.source = inspection.sources[1], .destination = home.path("out"), .startNow = true, .card = from});
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(statusOf(engine, first), TransferStatus::completed);
+        QCOMPARE(statusOf(engine, second), TransferStatus::completed);
+        QCOMPARE(ended.at(0).at(0).toString(), QStringLiteral("import-1"));
+        // Told once, when the last of its jobs ended.
+        QCOMPARE(ended.at(0).at(1).value<QList<TransferJob>>().size(), 2);
+        QCOMPARE(recorder.ledger()->records().size(), 1);
+        const auto known = recorder.ledger()->verifiedImport(inspection);
+        QVERIFY(known);
+        QCOMPARE(known->destinations, QStringList{home.path("out")});
+        recorder.waitForPendingWrites();
+        QCOMPARE(CardLedger::read(), recorder.ledger()->records());
+
+        // Another change of the list records nothing again.
+        engine.removeJob(first);
+        QCOMPARE(recorder.ledger()->records().size(), 1);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void failedImportIsNotRecorded()
+    {
+        TempDataFolder home;
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        CardImportRecorder recorder(engine);
+        QTRY_VERIFY(recorder.isLoaded());
+        QSignalSpy ended(&recorder, &CardImportRecorder::importEnded);
+        const TransferJob job = runToEnd(engine, {.source = home.path("gone/DCIM"),
+                                                  .destination = home.path("out"),
+                                                  .card = origin()});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(recorder.ledger()->records().isEmpty());
+    }
+
+    void importEndingAfterARestartIsRecorded()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("card/DCIM/IMG_0001.JPG"), "jpeg"));
+        // The last run stopped in the middle of the card's import.
+        TransferJob unfinished;
+        unfinished.id = QStringLiteral("1700000000000");
+        unfinished.source = home.path("card/DCIM");
+        unfinished.destination = home.path("out");
+        unfinished.verifyCopies = true;
+        unfinished.status = TransferStatus::running;
+        unfinished.card = origin();
+        TransferJob earlier = unfinished;
+        earlier.id = QStringLiteral("1600000000000");
+        earlier.status = TransferStatus::completed;
+        earlier.phase = Phase::completedVerified;
+        earlier.card = origin(QStringLiteral("import-0"));
+        QVERIFY(writeFile(home.stateFile(), TransferStateFile::serialize({earlier, unfinished}, QDateTime::currentDateTime())));
+
+        TransferEngine engine;
+        CardImportRecorder recorder(engine);
+        // Only the import that ended in this run; the earlier one was recorded when it ended.
+        QTRY_COMPARE(recorder.ledger() ? recorder.ledger()->records().size() : -1, 1);
+        QCOMPARE(statusOf(engine, unfinished.id), TransferStatus::completed);
+        const CardImportRecord record = recorder.ledger()->records().first();
+        QCOMPARE(record.fingerprint, origin().fingerprint);
+        QCOMPARE(record.destinations, QStringList{home.path("out")});
+        QVERIFY(record.allVerified);
+        engine.shutdown();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardImport)
+#include "tst_card_import.moc"

@@ -36,9 +36,18 @@ HistoryList::HistoryList(JobListModel &model, QWidget *parent)
     connect(m_delegate, &HistoryRowDelegate::retryClicked, this, [this](const QModelIndex &index) {
         emit actionRequested(HistoryRowActions::Action::retry, index.data(JobListModel::IdRole).toString());
     });
+    connect(m_delegate, &HistoryRowDelegate::ejectClicked, this, [this](const QModelIndex &index) {
+        emit actionRequested(HistoryRowActions::Action::ejectCard, index.data(JobListModel::IdRole).toString());
+    });
     connect(m_delegate, &HistoryRowDelegate::moreClicked, this,
             [this](const QModelIndex &index, const QRect &anchor) { openActions(index.row(), anchor); });
     updateHeight();
+}
+
+void HistoryList::setCardStateOf(std::function<HistoryCardState(const TransferJob &)> stateOf)
+{
+    m_delegate->setCardStateOf(std::move(stateOf));
+    viewport()->update();
 }
 
 void HistoryList::updateHeight()
@@ -73,7 +82,7 @@ void HistoryList::openActions(int row, const QRect &anchor)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("historyActionsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const HistoryRowActions::Entry &entry : HistoryRowActions::forJob(job)) {
+    for (const HistoryRowActions::Entry &entry : HistoryRowActions::forJob(job, m_delegate->cardStateOf(job))) {
         QAction *action = menu->addAction(Icons::icon(entry.icon, Theme::text, 16), entry.text);
         action->setData(int(entry.action));
         connect(action, &QAction::triggered, this, [this, kind = entry.action, id = job.id] {

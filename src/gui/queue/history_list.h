@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
+
 class HistoryRowDelegate;
 class JobListModel;
 
@@ -21,6 +23,8 @@ public:
     HistoryList(JobListModel &model, QWidget *parent = nullptr);
 
     HistoryRowDelegate *rowDelegate() const { return m_delegate; }
+    // What rows of card imports offer; see HistoryRowDelegate.
+    void setCardStateOf(std::function<HistoryCardState(const TransferJob &)> stateOf);
     // The open actions menu, if any.
     QMenu *actionsMenu() const { return m_menu; }
     // Opens the actions menu of `row` below `anchor` (viewport coordinates).

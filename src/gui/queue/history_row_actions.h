@@ -7,6 +7,17 @@
 #include <QList>
 #include <QString>
 
+// What a finished job that imported a camera card offers on its row. The
+// shell, which follows the cards, says; without it, nothing.
+struct HistoryCardState
+{
+    bool canEject = false;     // the import is verified and the card is in
+    bool ejecting = false;
+    bool safeToFormat = false; // every file the import took is verified
+
+    bool operator==(const HistoryCardState &) const = default;
+};
+
 // What can be done with a finished job from its history row, in menu order.
 // A new action (a report, once one exists) is one more entry here.
 class HistoryRowActions
@@ -14,7 +25,7 @@ class HistoryRowActions
     Q_DECLARE_TR_FUNCTIONS(HistoryRowActions)
 
 public:
-    enum class Action { retry, openDestination, copyError, remove };
+    enum class Action { retry, ejectCard, openDestination, copyError, remove };
 
     struct Entry
     {
@@ -23,8 +34,10 @@ public:
         Icons::Shape icon;
     };
 
-    // Retry for a failed or cancelled job, Open destination, Copy error text
-    // when there is an error, Remove from history.
-    static QList<Entry> forJob(const TransferJob &job);
+    // Retry for a failed or cancelled job, Eject card for a card that can be
+    // ejected, Open destination, Copy error text when there is an error,
+    // Remove from history.
+    static QList<Entry> forJob(const TransferJob &job, const HistoryCardState &card = {});
     static bool offersRetry(const TransferJob &job);
+    static bool offersEject(const HistoryCardState &card) { return card.canEject || card.ejecting; }
 };

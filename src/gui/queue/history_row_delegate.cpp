@@ -23,7 +23,9 @@ constexpr int errorLine = 16;
 constexpr int errorLines = 2;
 constexpr int buttonHeight = 26;
 constexpr int retryWidth = 78;
+constexpr int ejectWidth = 108;
 constexpr int moreWidth = 32;
+constexpr int safeWidth = 112;
 
 bool hasErrorBlock(const TransferJob &job)
 {
@@ -83,47 +85,94 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     return {option.rect.width(), rowHeight(index.data(JobListModel::JobRole).value<TransferJob>())};
 }
 
-QRect HistoryRowDelegate::buttonRect(const QRect &rowRect, const TransferJob &job, Button button)
+HistoryCardState HistoryRowDelegate::cardStateOf(const TransferJob &job) const
 {
+    return m_cardStateOf && job.card ? m_cardStateOf(job) : HistoryCardState{};
+}
+
+QRect HistoryRowDelegate::buttonRect(const QRect &rowRect, const TransferJob &job, Button button,
+                                     const HistoryCardState &card)
+{
+    // From the right: more, Retry, Eject.
     const QRect tile = rowRect.adjusted(0, 0, 0, -rowGap);
     const int top = tile.bottom() - padding + 3 - buttonHeight;
     const QRect more(tile.right() - padding + 4 - moreWidth, top, moreWidth, buttonHeight);
     if (button == Button::more)
         return more;
-    if (!HistoryRowActions::offersRetry(job))
+    const QRect retry = HistoryRowActions::offersRetry(job)
+                            ? QRect(more.left() - 8 - retryWidth, top, retryWidth, buttonHeight)
+                            : QRect();
+    if (button == Button::retry)
+        return retry;
+    if (!HistoryRowActions::offersEject(card))
         return {};
-    return {more.left() - 8 - retryWidth, top, retryWidth, buttonHeight};
+    const int right = (retry.isEmpty() ? more.left() : retry.left()) - 8;
+    return {right - ejectWidth, top, ejectWidth, buttonHeight};
+}
+
+QRect HistoryRowDelegate::safeToFormatRect(const QRect &rowRect, const TransferJob &job, const HistoryCardState &card)
+{
+    if (!card.safeToFormat)
+        return {};
+    QRect left = buttonRect(rowRect, job, Button::more, card);
+    for (const Button button : {Button::retry, Button::eject}) {
+        if (const QRect rect = buttonRect(rowRect, job, button, card); !rect.isEmpty())
+            left = rect;
+    }
+    return {left.left() - 8 - safeWidth, left.top(), safeWidth, left.height()};
 }
 
 std::optional<HistoryRowDelegate::Button> HistoryRowDelegate::buttonAt(const QRect &rowRect, const TransferJob &job,
                                                                        const QPoint &position) const
 {
-    for (const Button button : {Button::retry, Button::more}) {
-        if (buttonRect(rowRect, job, button).contains(position))
+    const HistoryCardState card = cardStateOf(job);
+    for (const Button button : {Button::eject, Button::retry, Button::more}) {
+        if (buttonRect(rowRect, job, button, card).contains(position))
             return button;
     }
     return std::nullopt;
 }
 
 void HistoryRowDelegate::paintButton(QPainter &painter, const QRect &rect, Button button, bool hovered,
-                                     bool pressed) const
+                                     bool pressed, bool enabled) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = pressed ? QColor(255, 255, 255, 36) : hovered ? Theme::surfaceHover : QColor(0, 0, 0, 0);
+    QColor fill = !enabled ? QColor(0, 0, 0, 0)
+                  : pressed ? QColor(255, 255, 255, 36)
+                  : hovered ? Theme::surfaceHover
+                            : QColor(0, 0, 0, 0);
     painter.setBrush(fill);
-    painter.setPen(QPen(button == Button::retry ? Theme::border : QColor(0, 0, 0, 0), 1));
+    painter.setPen(QPen(button == Button::more ? QColor(0, 0, 0, 0) : Theme::border, 1));
     painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (button == Button::more) {
         Icons::paint(painter, Icons::Shape::more, QRectF(rect).adjusted(7, 4, -7, -4), Theme::secondaryText);
     } else {
+        const bool eject = button == Button::eject;
+        const QColor ink = enabled ? Theme::text : Theme::hintText;
         const QRectF icon(rect.left() + 10, rect.center().y() - 7, 14, 14);
-        Icons::paint(painter, Icons::Shape::retry, icon, Theme::text);
-        painter.setPen(Theme::text);
+        Icons::paint(painter, eject ? Icons::Shape::eject : Icons::Shape::retry, icon, ink);
+        painter.setPen(ink);
         painter.setFont(fontOf(painter.font(), Theme::fontSecondary + 1, QFont::DemiBold));
+        const QString text = !eject ? tr("Retry") : enabled ? tr("Eject card") : tr("Ejecting\u2026");
         painter.drawText(QRect(int(icon.right()) + 6, rect.top(), rect.right() - int(icon.right()) - 8, rect.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, tr("Retry"));
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
     }
+    painter.restore();
+}
+
+void HistoryRowDelegate::paintSafeToFormat(QPainter &painter, const QRect &rect, const QFont &base) const
+{
+    painter.save();
+    const QFont font = fontOf(base, Theme::fontSecondary + 1, QFont::DemiBold);
+    const QString text = tr("Safe to format");
+    const int width = QFontMetrics(font).horizontalAdvance(text) + 20;
+    const QRectF icon(rect.right() - width + 1, rect.center().y() - 6.5, 13, 13);
+    Icons::paint(painter, Icons::Shape::checkCircle, icon, Theme::green);
+    painter.setFont(font);
+    painter.setPen(Theme::green);
+    painter.drawText(QRect(int(icon.right()) + 6, rect.top(), rect.right() - int(icon.right()) - 6, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.restore();
 }
 
@@ -210,16 +259,29 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
     }
 
-    // Line 3: when, how much, how long; the buttons at the right.
-    const QRect more = buttonRect(option.rect, job, Button::more);
-    const QRect retry = buttonRect(option.rect, job, Button::retry);
-    const int figuresRight = (retry.isEmpty() ? more.left() : retry.left()) - 10;
+    // Line 3: when, how much, how long; "Safe to format" and the buttons at the right.
+    const HistoryCardState card = cardStateOf(job);
+    const QRect more = buttonRect(option.rect, job, Button::more, card);
+    const QRect retry = buttonRect(option.rect, job, Button::retry, card);
+    const QRect eject = buttonRect(option.rect, job, Button::eject, card);
+    const QRect safe = safeToFormatRect(option.rect, job, card);
+    int figuresRight = more.left();
+    for (const QRect &rect : {retry, eject, safe}) {
+        if (!rect.isEmpty())
+            figuresRight = rect.left();
+    }
+    figuresRight -= 10;
     painter->setFont(smallFont);
     painter->setPen(Theme::hintText);
     const QString figures = JobFigures::historyFigures(job, QDateTime::currentDateTime());
     painter->drawText(QRect(left, more.top(), figuresRight - left, more.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(smallFont).elidedText(figures, Qt::ElideRight, figuresRight - left));
     const bool rowHovered = m_hoverIndex == index;
+    if (!safe.isEmpty())
+        paintSafeToFormat(*painter, safe, option.font);
+    if (!eject.isEmpty())
+        paintButton(*painter, eject, Button::eject, rowHovered && m_hoverButton == Button::eject,
+                    rowHovered && m_pressedButton == Button::eject, !card.ejecting);
     if (!retry.isEmpty())
         paintButton(*painter, retry, Button::retry, rowHovered && m_hoverButton == Button::retry,
                     rowHovered && m_pressedButton == Button::retry);
@@ -268,7 +330,9 @@ bool HistoryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         return false;
     if (*button == Button::retry)
         emit retryClicked(index);
-    else
+    else if (*button == Button::eject && !cardStateOf(job).ejecting)
+        emit ejectClicked(index);
+    else if (*button == Button::more)
         emit moreClicked(index, buttonRect(option.rect, job, Button::more));
     return true;
 }
@@ -280,8 +344,13 @@ bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         const TransferJob job = index.data(JobListModel::JobRole).value<TransferJob>();
         const std::optional<Button> button = buttonAt(option.rect, job, event->pos());
         QString tip;
+        const HistoryCardState card = cardStateOf(job);
         if (button == Button::retry)
             tip = tr("Run this transfer again with the same settings");
+        else if (button == Button::eject)
+            tip = card.ejecting ? tr("Ejecting\u2026") : tr("Unmount the card and power it off, so it can be removed");
+        else if (safeToFormatRect(option.rect, job, card).contains(event->pos()))
+            tip = tr("Every file this import took from the card is verified on its destination");
         else if (button == Button::more)
             tip = tr("More actions");
         else if (TransferQueueRules::showsErrorRow(job))

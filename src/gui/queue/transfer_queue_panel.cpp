@@ -209,6 +209,19 @@ void TransferQueuePanel::setScrollsByItself(bool scrolls)
     updateGeometry();
 }
 
+void TransferQueuePanel::setCardActions(CardStateOf stateOf, std::function<void(const TransferJob &)> ejectCard)
+{
+    m_ejectCard = std::move(ejectCard);
+    m_historyList->setCardStateOf(stateOf);
+    m_latestFailureList->setCardStateOf(stateOf);
+}
+
+void TransferQueuePanel::refreshCards()
+{
+    m_historyList->viewport()->update();
+    m_latestFailureList->viewport()->update();
+}
+
 void TransferQueuePanel::setConfirmClear(ConfirmClear confirm)
 {
     m_confirmClear = std::move(confirm);
@@ -294,6 +307,10 @@ void TransferQueuePanel::runHistoryAction(HistoryRowActions::Action action, cons
     case HistoryRowActions::Action::retry:
         if (m_backend.retryJob && m_backend.retryJob(id).isEmpty())
             showNotice(tr("Not retried: the same source, destination and rules are already in the queue."));
+        break;
+    case HistoryRowActions::Action::ejectCard:
+        if (m_ejectCard)
+            m_ejectCard(job);
         break;
     case HistoryRowActions::Action::openDestination:
         if (m_backend.openFolder)

@@ -45,6 +45,16 @@ public:
     using ConfirmClear = std::function<void(QWidget *parent, std::function<void(bool)> answer)>;
     void setConfirmClear(ConfirmClear confirm);
 
+    // Rows of card imports: what they offer (Eject, "Safe to format") and how
+    // a card is ejected. Unset: no card actions. Call refreshCards() when
+    // the answers change without the jobs changing (a card came or went).
+    using CardStateOf = std::function<HistoryCardState(const TransferJob &)>;
+    void setCardActions(CardStateOf stateOf, std::function<void(const TransferJob &)> ejectCard);
+    void refreshCards();
+
+    // A line under the history header (what a row action had to say).
+    void showNotice(const QString &text);
+
     JobListModel *activeModel() const { return m_activeModel; }
     JobListModel *historyModel() const { return m_historyModel; }
     ActiveJobList *activeList() const { return m_activeList; }
@@ -76,10 +86,10 @@ private:
     void confirmClearHistory();
     void runHistoryAction(HistoryRowActions::Action action, const QString &id);
     void showRowInView(QWidget *list, const QRect &rect);
-    void showNotice(const QString &text);
 
     TransferQueueBackend m_backend;
     ConfirmClear m_confirmClear;
+    std::function<void(const TransferJob &)> m_ejectCard;
     bool m_showHistory = false;
     bool m_scrolls = true;
     // Failures that ended at or before this time (ms) have been seen.

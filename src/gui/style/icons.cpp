@@ -35,6 +35,7 @@ const char *fileName(Shape shape)
     case Shape::chevronRight: return "chevron-right";
     case Shape::copy: return "copy";
     case Shape::cross: return "cross";
+    case Shape::eject: return "eject";
     case Shape::emptyCircle: return "empty-circle";
     case Shape::folder: return "folder";
     case Shape::folderCopy: return "folder-copy";
@@ -83,6 +84,13 @@ const QImage &rendered(Shape shape, QRgb ink, int pixels)
 }
 
 } // namespace
+
+QIcon applicationIcon()
+{
+    registerIconResources();
+    return QIcon::fromTheme(QStringLiteral("org.tovanel.Tovanel"),
+                            QIcon(QStringLiteral(":/app/org.tovanel.Tovanel.svg")));
+}
 
 QString resourcePath(Shape shape)
 {

@@ -22,6 +22,7 @@ enum class Shape {
     chevronRight,
     copy,
     cross,
+    eject,
     emptyCircle,
     folder,
     folderCopy,
@@ -45,12 +46,15 @@ enum class Shape {
 inline constexpr Shape allShapes[] = {
     Shape::alert,         Shape::award,        Shape::bin,          Shape::bolt,
     Shape::checkCircle,   Shape::chevronDown,  Shape::chevronRight, Shape::copy,
-    Shape::cross,         Shape::emptyCircle,  Shape::folder,       Shape::folderCopy,
-    Shape::folderOpen,    Shape::gear,         Shape::more,         Shape::pencil,
-    Shape::retry,         Shape::route,        Shape::sdCard,       Shape::sliders,
-    Shape::sparkle,       Shape::statusCancelled, Shape::statusCompleted, Shape::statusFailed,
-    Shape::statusUnknown, Shape::tray,         Shape::verified,
+    Shape::cross,         Shape::eject,        Shape::emptyCircle,  Shape::folder,
+    Shape::folderCopy,    Shape::folderOpen,   Shape::gear,         Shape::more,
+    Shape::pencil,        Shape::retry,        Shape::route,        Shape::sdCard,
+    Shape::sliders,       Shape::sparkle,      Shape::statusCancelled, Shape::statusCompleted,
+    Shape::statusFailed,  Shape::statusUnknown, Shape::tray,        Shape::verified,
 };
+
+// The application's own icon (the installed one, where the theme has it).
+QIcon applicationIcon();
 
 // The resource path of the shape's SVG file.
 QString resourcePath(Shape shape);

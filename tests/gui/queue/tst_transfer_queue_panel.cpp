@@ -499,6 +499,71 @@ private slots:
         QCOMPARE(engine.calls, (QStringList{"open /footage/1700000000200", "remove 1700000000200"}));
     }
 
+    void cardImportRowsOfferEjectAndSafeToFormat()
+    {
+        FakeEngine engine;
+        TransferJob verified = job("1700000000300", TransferStatus::completed, 1, 3, 3);
+        verified.card = CardOrigin{.importId = "verified"};
+        TransferJob unverified = job("1700000000200", TransferStatus::completed, 1, 3, 3);
+        unverified.card = CardOrigin{.importId = "unverified"};
+        const TransferJob plain = job("1700000000100", TransferStatus::completed, 1, 3, 3);
+        engine.jobs = {verified, unverified, plain};
+        TransferQueuePanel panel(engine.backend());
+        QHash<QString, HistoryCardState> states{{"verified", {.canEject = true, .safeToFormat = true}}};
+        QStringList ejected;
+        panel.setCardActions([&](const TransferJob &j) { return states.value(j.card->importId); },
+                             [&](const TransferJob &j) { ejected << j.id; });
+        panel.resize(620, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        clickHistoryHeader(panel);
+        HistoryList *list = panel.historyList();
+        const auto rowRect = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+        const auto ejectRect = [&](int row) {
+            const TransferJob j = panel.historyModel()->jobAt(row);
+            return HistoryRowDelegate::buttonRect(rowRect(row), j, HistoryRowDelegate::Button::eject,
+                                                  list->rowDelegate()->cardStateOf(j));
+        };
+        const auto safeRect = [&](int row) {
+            const TransferJob j = panel.historyModel()->jobAt(row);
+            return HistoryRowDelegate::safeToFormatRect(rowRect(row), j, list->rowDelegate()->cardStateOf(j));
+        };
+
+        // Only the verified import's row, and never over the figures' start.
+        QVERIFY(!ejectRect(0).isEmpty());
+        QVERIFY(!safeRect(0).isEmpty());
+        QVERIFY(safeRect(0).right() < ejectRect(0).left());
+        for (int row : {1, 2}) {
+            QVERIFY(ejectRect(row).isEmpty());
+            QVERIFY(safeRect(row).isEmpty());
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, ejectRect(0).center());
+        QCOMPARE(ejected, QStringList{verified.id});
+
+        clickRowButton(list, 0, HistoryRowDelegate::Button::more);
+        QTRY_VERIFY(list->actionsMenu() && list->actionsMenu()->isVisible());
+        QCOMPARE(menuTexts(list->actionsMenu()),
+                 (QStringList{"Eject card", "Open destination", "Remove from history"}));
+        list->actionsMenu()->actions().at(0)->trigger();
+        QCOMPARE(ejected.size(), 2);
+        list->actionsMenu()->close();
+
+        // While the card is being ejected the button waits and the menu leaves it out.
+        states["verified"].ejecting = true;
+        panel.refreshCards();
+        QVERIFY(!ejectRect(0).isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, ejectRect(0).center());
+        QCOMPARE(ejected.size(), 2);
+        clickRowButton(list, 0, HistoryRowDelegate::Button::more);
+        QTRY_VERIFY(list->actionsMenu() && list->actionsMenu()->isVisible());
+        QCOMPARE(menuTexts(list->actionsMenu()), (QStringList{"Open destination", "Remove from history"}));
+        list->actionsMenu()->close();
+
+        // The eject's answer is told under the history header.
+        panel.showNotice("\u201CEOS_DIGITAL\u201D is in use");
+        QVERIFY(panel.noticeText().contains("is in use"));
+    }
+
     void rowActionsFromTheKeyboard()
     {
         FakeEngine engine;

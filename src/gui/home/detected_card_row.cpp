@@ -1,0 +1,236 @@
+#include "gui/home/detected_card_row.h"
+
+#include "gui/style/icons.h"
+#include "gui/style/theme.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/styled_label.h"
+#include "gui/widgets/surface_combo_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int iconSize = 28;
+// Below this width the controls go under the text.
+constexpr int narrowWidth = 640;
+
+QString sizeText(std::int64_t bytes)
+{
+    // Decimal units, as printed on the cards.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace
+
+// The card's mark at the row's top left.
+class CardMark : public QWidget
+{
+public:
+    explicit CardMark(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(iconSize, iconSize);
+    }
+
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Icons::paint(painter, Icons::Shape::sdCard, QRectF(rect()), m_color);
+    }
+
+private:
+    QColor m_color = Theme::secondaryText;
+};
+
+DetectedCardRow::DetectedCardRow(QWidget *parent)
+    : QFrame(parent)
+    , m_outer(new QVBoxLayout(this))
+    , m_top(new QHBoxLayout)
+    , m_controls(new QWidget(this))
+    , m_mark(new CardMark(this))
+    , m_headline(makeStyledLabel(tr("New card detected. Import it?"), Theme::fontSecondary + 1, QFont::Bold, Theme::sky,
+                                 this))
+    , m_name(new ElidedLabel({}, this))
+    , m_details(new ElidedLabel({}, this))
+    , m_imported(new ElidedLabel({}, this))
+    , m_message(new ElidedLabel({}, this))
+    , m_presets(new SurfaceComboBox(m_controls))
+    , m_import(new QPushButton(tr("Import"), m_controls))
+    , m_eject(new IconButton(Icons::Shape::eject, Theme::text, tr("Eject card"), m_controls))
+    , m_dismiss(new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Not now"), this))
+{
+    setObjectName(QStringLiteral("detectedCard"));
+    m_headline->setObjectName(QStringLiteral("cardHeadline"));
+    m_name->setObjectName(QStringLiteral("cardName"));
+    m_name->setFontStyle(Theme::fontBody + 1, QFont::Bold);
+    m_details->setObjectName(QStringLiteral("cardDetails"));
+    m_details->setFontStyle(Theme::fontSecondary + 1);
+    m_details->setColor(Theme::secondaryText);
+    m_details->setMaxLines(2);
+    m_imported->setObjectName(QStringLiteral("cardAlreadyImported"));
+    m_imported->setFontStyle(Theme::fontSecondary + 1, QFont::DemiBold);
+    m_imported->setColor(Theme::green);
+    m_imported->setMaxLines(2);
+    m_message->setObjectName(QStringLiteral("cardMessage"));
+    m_message->setFontStyle(Theme::fontSecondary + 1, QFont::DemiBold);
+    m_message->setColor(Theme::amber);
+    m_message->setMaxLines(3);
+    m_presets->setObjectName(QStringLiteral("cardPreset"));
+    m_presets->setToolTip(tr("The preset this import uses"));
+    m_presets->setMinimumWidth(150);
+    m_presets->setMaximumWidth(240);
+    m_import->setObjectName(QStringLiteral("importCardButton"));
+    m_import->setCursor(Qt::PointingHandCursor);
+    m_eject->setObjectName(QStringLiteral("ejectCardButton"));
+    m_eject->setDiameter(34);
+    m_dismiss->setObjectName(QStringLiteral("dismissCardBanner"));
+    m_dismiss->setDiameter(26);
+
+    auto *controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(Theme::spaceXs);
+    controls->addWidget(m_presets, 1);
+    controls->addWidget(m_import);
+    controls->addWidget(m_eject);
+
+    auto *text = new QVBoxLayout;
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(2);
+    text->addWidget(m_headline);
+    text->addWidget(m_name);
+    text->addWidget(m_details);
+    text->addWidget(m_imported);
+    text->addWidget(m_message);
+
+    m_outer->setContentsMargins(Theme::spaceM, Theme::spaceS, Theme::spaceS, Theme::spaceS);
+    m_outer->setSpacing(Theme::spaceXs);
+    m_top->setSpacing(Theme::spaceS);
+    m_top->addWidget(m_mark, 0, Qt::AlignTop);
+    m_top->addLayout(text, 1);
+    m_top->addWidget(m_controls, 0, Qt::AlignVCenter);
+    m_top->addWidget(m_dismiss, 0, Qt::AlignTop);
+    m_outer->addLayout(m_top);
+
+    connect(m_import, &QPushButton::clicked, this, [this] { emit importRequested(m_card.key); });
+    connect(m_eject, &QAbstractButton::clicked, this, [this] { emit ejectRequested(m_card.key); });
+    connect(m_dismiss, &QAbstractButton::clicked, this, [this] { emit dismissed(m_card.key); });
+    connect(m_presets, &QComboBox::activated, this, [this](int index) {
+        emit presetChosen(m_card.key, m_presets->itemData(index).toString());
+    });
+}
+
+QString DetectedCardRow::detailsText(const DetectedCard &card)
+{
+    QStringList parts;
+    if (card.bytesTotal > 0)
+        parts.append(tr("%1 of %2 used").arg(sizeText(card.bytesUsed), sizeText(card.bytesTotal)));
+    parts.append(card.folders.isEmpty() ? tr("Whole card") : card.folders.join(QStringLiteral(", ")));
+    parts.append(card.destination ? tr("to %1").arg(*card.destination)
+                                  : tr("the preset has no destination: Import asks for a folder"));
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+void DetectedCardRow::setCard(const DetectedCard &card)
+{
+    if (card == m_card && !m_name->text().isEmpty())
+        return;
+    m_card = card;
+    m_headline->setVisible(card.asking);
+    m_dismiss->setVisible(card.asking);
+    m_name->setText(card.name);
+    m_name->setToolTip(card.name);
+    const QString details = detailsText(card);
+    m_details->setText(details);
+    m_details->setToolTip(details);
+    m_imported->setText(card.alreadyImported);
+    m_imported->setVisible(!card.alreadyImported.isEmpty());
+    m_message->setText(card.message);
+    m_message->setVisible(!card.message.isEmpty());
+
+    {
+        const QSignalBlocker blocker(m_presets);
+        m_presets->clear();
+        for (const DetectedCard::PresetChoice &preset : card.presets)
+            m_presets->addItem(preset.name, preset.id);
+        m_presets->setCurrentIndex(m_presets->findData(card.presetId));
+    }
+    m_presets->setEnabled(card.state == DetectedCard::State::ready || card.state == DetectedCard::State::reading);
+
+    switch (card.state) {
+    case DetectedCard::State::reading:
+        m_import->setText(tr("Import"));
+        m_import->setToolTip(tr("Reading the card\u2026"));
+        break;
+    case DetectedCard::State::ready:
+        // Importing again stays possible; the words say it would be again.
+        m_import->setText(card.alreadyImported.isEmpty() ? tr("Import") : tr("Import again"));
+        m_import->setToolTip({});
+        break;
+    case DetectedCard::State::importing:
+        m_import->setText(tr("Importing\u2026"));
+        m_import->setToolTip({});
+        break;
+    case DetectedCard::State::ejecting:
+        m_import->setText(tr("Import"));
+        m_import->setToolTip(tr("Ejecting\u2026"));
+        break;
+    }
+    m_import->setEnabled(card.state == DetectedCard::State::ready && !card.presets.isEmpty());
+    m_eject->setVisible(card.canEject);
+    m_eject->setEnabled(card.state != DetectedCard::State::ejecting && card.state != DetectedCard::State::importing);
+    m_eject->setToolTip(card.state == DetectedCard::State::ejecting ? tr("Ejecting\u2026") : tr("Eject card"));
+    m_mark->setColor(card.asking ? Theme::sky : Theme::secondaryText);
+    update();
+}
+
+void DetectedCardRow::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeControls();
+}
+
+void DetectedCardRow::placeControls()
+{
+    const bool narrow = width() < narrowWidth;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    // Later: this runs inside a layout pass.
+    QMetaObject::invokeMethod(this, [this] {
+        const bool below = m_outer->indexOf(m_controls) >= 0;
+        if (m_narrow && !below) {
+            m_top->removeWidget(m_controls);
+            m_outer->addWidget(m_controls);
+        } else if (!m_narrow && below) {
+            m_outer->removeWidget(m_controls);
+            m_top->insertWidget(2, m_controls, 0, Qt::AlignVCenter);
+        }
+    }, Qt::QueuedConnection);
+}
+
+void DetectedCardRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A card that asks is drawn in the sky colour, the others as any surface.
+    const QColor edge = m_card.asking ? QColor(Theme::sky.red(), Theme::sky.green(), Theme::sky.blue(), 150) : Theme::border;
+    const QColor fill = m_card.asking ? QColor(Theme::sky.red(), Theme::sky.green(), Theme::sky.blue(), 26) : Theme::surface;
+    painter.setPen(QPen(edge, m_card.asking ? 1.5 : 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Theme::radiusTile - 2, Theme::radiusTile - 2);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "gui/home/detected_card.h"
+
+#include <QFrame>
+
+class CardMark;
+class ElidedLabel;
+class IconButton;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SurfaceComboBox;
+
+// One camera card on the home screen: its name, how full it is, what an
+// import takes and where it goes, the preset to use and the Import button.
+// A card just inserted that did not start by itself is drawn as a banner
+// that asks, with "Not now" to quiet it. On a narrow window the controls
+// move below the text.
+class DetectedCardRow : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit DetectedCardRow(QWidget *parent = nullptr);
+
+    void setCard(const DetectedCard &card);
+    const DetectedCard &card() const { return m_card; }
+
+    // The sentence under the name: size used, folders, destination.
+    static QString detailsText(const DetectedCard &card);
+
+    QPushButton *importButton() const { return m_import; }
+    SurfaceComboBox *presetBox() const { return m_presets; }
+    IconButton *ejectButton() const { return m_eject; }
+    IconButton *dismissButton() const { return m_dismiss; }
+
+signals:
+    void importRequested(const QString &key);
+    void presetChosen(const QString &key, const QString &presetId);
+    void ejectRequested(const QString &key);
+    void dismissed(const QString &key);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeControls();
+
+    DetectedCard m_card;
+    bool m_narrow = false;
+    QVBoxLayout *m_outer;
+    QHBoxLayout *m_top;
+    QWidget *m_controls;
+    CardMark *m_mark;
+    QLabel *m_headline;
+    ElidedLabel *m_name;
+    ElidedLabel *m_details;
+    ElidedLabel *m_imported;
+    ElidedLabel *m_message;
+    SurfaceComboBox *m_presets;
+    QPushButton *m_import;
+    IconButton *m_eject;
+    IconButton *m_dismiss;
+};

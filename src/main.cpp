@@ -13,7 +13,12 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovanel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tovanel"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The desktop entry's name: the desktop finds Tovanel's icon and groups
+    // its windows and notifications by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovanel.Tovanel"));
+    // Closing the window decides by itself whether Tovanel ends (a job may go
+    // on in the tray); a dialog closing over a hidden window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Before anything reads a file: an older installation's files move over.
     // This runs before the lock, whose file would make the data folder exist.
     DataFolderMigration::moveLegacyFiles();
@@ -33,12 +38,11 @@ int main(int argc, char *argv[])
     Theme::apply(application);
 
     const bool launchedAtStartup = StartupOptions::launchedAtStartup(QApplication::arguments());
-    // Read for completeness: a hidden start is not offered, so every start
-    // shows the window whatever the setting says.
-    [[maybe_unused]] const bool startMinimized = AppSettingsFile::readStartMinimizedSetting();
+    const bool startMinimized = AppSettingsFile::readStartMinimizedSetting();
 
     Application app(QApplication::applicationDisplayName(), launchedAtStartup);
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&app] { app.showWindow(); });
-    app.showWindow();
+    // Hidden in the tray when asked and there is a tray; the window otherwise.
+    app.start(startMinimized);
     return application.exec();
 }

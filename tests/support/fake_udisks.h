@@ -104,6 +104,9 @@ public:
         m_refusals.insert(method, {errorName, message});
     }
 
+    // Answers the next calls of `method` as UDisks2 does when all is well.
+    void stopRefusing(const QString &method) { m_refusals.remove(method); }
+
     QList<Call> calls() const { return m_calls; }
 
     QString introspect(const QString &) const override { return {}; }

@@ -1,5 +1,6 @@
 #include "gui/shell/app_shell.h"
 
+#include "core/settings/autostart_entry.h"
 #include "gui/home/home_screen.h"
 #include "gui/home/notice_banner.h"
 #include "gui/shell/data_file_notices.h"
@@ -97,6 +98,11 @@ void AppShell::redraw()
     values.settings.rememberedPresetName =
         rememberedPresetName(m_presetStore.presets(), m_settings.sdPreferredPresetId);
     m_home->setValues(values);
+    if (m_settings != m_announcedSettings || m_launchOnStartup != m_announcedLaunchOnStartup) {
+        m_announcedSettings = m_settings;
+        m_announcedLaunchOnStartup = m_launchOnStartup;
+        emit settingsChanged();
+    }
 }
 
 void AppShell::toggleSettings()
@@ -123,7 +129,7 @@ void AppShell::runFirstFrameSequence()
     m_settingsFile.readLater(this, [this](std::optional<AppSettings> stored) {
         loadSettings(stored);
         loadStartupSettings();
-        if (!m_settings.hasSeenOnboarding && !m_launchedAtStartup)
+        if (!m_settings.hasSeenOnboarding && !m_launchedAtStartup && !m_startedHidden)
             showOnboardingDialog();
         emit firstFrameSequenceDone();
     });
@@ -140,8 +146,8 @@ void AppShell::loadSettings(const std::optional<AppSettings> &stored)
 
 void AppShell::loadStartupSettings()
 {
-    // Starting at login is not offered on this platform: it always reads off.
-    m_launchOnStartup = false;
+    // The switch shows whether the autostart entry is there, whoever made it.
+    m_launchOnStartup = AutostartEntry::isEnabled();
     redraw();
 }
 
@@ -173,10 +179,15 @@ void AppShell::finishOnboarding()
     saveSettings();
 }
 
-void AppShell::setLaunchOnStartup(bool)
+void AppShell::setLaunchOnStartup(bool on)
 {
-    // Starting at login is not offered on this platform: the switch stays off
-    // and nothing is saved.
+    // Not a setting of the file: the autostart entry is the state, and the
+    // switch shows what it became (a folder that cannot be written leaves it off).
+    if (on)
+        AutostartEntry::write(QCoreApplication::applicationFilePath());
+    else
+        AutostartEntry::remove();
+    m_launchOnStartup = AutostartEntry::isEnabled();
     redraw();
 }
 
@@ -231,10 +242,47 @@ void AppShell::forgetSdAutomation()
     saveSettings();
 }
 
+void AppShell::showAndRaise()
+{
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void AppShell::startHidden()
+{
+    if (m_firstFrameScheduled)
+        return;
+    m_firstFrameScheduled = true;
+    m_startedHidden = true;
+    QTimer::singleShot(0, this, &AppShell::runFirstFrameSequence);
+}
+
+void AppShell::setCloseKeepsRunning(std::function<bool()> keepsRunning)
+{
+    m_closeKeepsRunning = std::move(keepsRunning);
+}
+
+void AppShell::rememberCardPreset(const QString &presetId)
+{
+    if (!m_settings.rememberSdPreset || m_settings.sdPreferredPresetId == presetId)
+        return;
+    m_settings.sdPreferredPresetId = presetId;
+    redraw();
+    saveSettings();
+}
+
 void AppShell::closeEvent(QCloseEvent *event)
 {
-    // No background mode: closing the window ends the application at once,
-    // whatever is running.
+    // With a tray, a running job goes on behind a hidden window; otherwise
+    // closing the window ends the application at once.
+    if (m_closeKeepsRunning && m_closeKeepsRunning()) {
+        event->ignore();
+        hide();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class HomeScreen;
@@ -50,12 +51,26 @@ public:
     // Blocks until every settings write started so far is on disk.
     void waitForPendingSaves();
 
+    // Shows the window, restored from minimised or maximised, and focuses it.
+    void showAndRaise();
+    // A start hidden in the tray: loads the settings as the first frame
+    // would, without the onboarding (it opens at a later start).
+    void startHidden();
+    // Asked when the window is closed: true keeps the application running
+    // with the window hidden. Unset, or false: closing ends the application.
+    void setCloseKeepsRunning(std::function<bool()> keepsRunning);
+    // A card was imported with this preset: it becomes the remembered SD
+    // preset while "Remember SD preset" is on.
+    void rememberCardPreset(const QString &presetId);
+
 public slots:
     void toggleSettings();
 
 signals:
     // The first-frame sequence has finished (the onboarding, if any, is open).
     void firstFrameSequenceDone();
+    // settings() or launchOnStartup() differs from the last redraw.
+    void settingsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -89,6 +104,10 @@ private:
     bool m_showSettings = false;
     bool m_firstFrameScheduled = false;
     bool m_settingsLoaded = false;
+    bool m_startedHidden = false;
+    AppSettings m_announcedSettings;
+    bool m_announcedLaunchOnStartup = false;
+    std::function<bool()> m_closeKeepsRunning;
 
     AppSettingsFile m_settingsFile;
     HomeScreen *m_home;

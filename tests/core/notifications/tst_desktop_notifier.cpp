@@ -1,73 +1,14 @@
 #include "core/notifications/desktop_notifier.h"
+#include "support/fake_notification_server.h"
 #include "support/private_bus.h"
 
 #include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-// A notification server on the private bus: records what it is asked and
-// sends the signals a user's clicks would.
-class FakeNotificationServer : public QDBusVirtualObject
-{
-public:
-    explicit FakeNotificationServer(const QDBusConnection &bus, const QStringList &capabilities = {"body", "actions"})
-        : m_bus(bus)
-        , m_capabilities(capabilities)
-    {
-        m_bus.registerVirtualObject(DesktopNotifier::path, this);
-        m_registered = m_bus.registerService(DesktopNotifier::service);
-    }
-    ~FakeNotificationServer() override
-    {
-        m_bus.unregisterService(DesktopNotifier::service);
-        m_bus.unregisterObject(DesktopNotifier::path);
-    }
-
-    bool isRegistered() const { return m_registered; }
-    QList<QList<QVariant>> notified;  // the arguments of each Notify
-    QList<uint> closedByCall;
-
-    void clickAction(uint serverId, const QString &key) { emitSignal("ActionInvoked", {serverId, key}); }
-    void dismiss(uint serverId, uint reason) { emitSignal("NotificationClosed", {serverId, reason}); }
-
-    QString introspect(const QString &) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.member() == "GetCapabilities") {
-            connection.send(message.createReply(m_capabilities));
-        } else if (message.member() == "Notify") {
-            notified.append(message.arguments());
-            // Ids of another application's notifications come first.
-            connection.send(message.createReply(uint(100 + notified.size())));
-        } else if (message.member() == "CloseNotification") {
-            closedByCall.append(message.arguments().value(0).toUInt());
-            connection.send(message.createReply());
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    void emitSignal(const QString &name, const QList<QVariant> &arguments)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(DesktopNotifier::path, DesktopNotifier::interface, name);
-        signal.setArguments(arguments);
-        m_bus.send(signal);
-    }
-
-    QDBusConnection m_bus;
-    QStringList m_capabilities;
-    bool m_registered = false;
-};
 
 DesktopNotification jobFailed()
 {
@@ -115,9 +56,9 @@ private slots:
         QFETCH(QStringList, capabilities);
         QFETCH(DesktopNotifier::Availability, availability);
         QFETCH(bool, actions);
-        std::unique_ptr<FakeNotificationServer> fake;
+        std::unique_ptr<TestSupport::FakeNotificationServer> fake;
         if (server)
-            fake = std::make_unique<FakeNotificationServer>(m_bus->connection(), capabilities);
+            fake = std::make_unique<TestSupport::FakeNotificationServer>(m_bus->connection(), capabilities);
         DesktopNotifier notifier(m_bus->connection());
         QSignalSpy changed(&notifier, &DesktopNotifier::availabilityChanged);
         QCOMPARE(notifier.availability(), DesktopNotifier::Availability::unknown);
@@ -130,13 +71,13 @@ private slots:
     {
         DesktopNotifier notifier(m_bus->connection());
         QTRY_COMPARE(notifier.availability(), DesktopNotifier::Availability::unavailable);
-        FakeNotificationServer fake(m_bus->connection());
+        TestSupport::FakeNotificationServer fake(m_bus->connection());
         QTRY_COMPARE(notifier.availability(), DesktopNotifier::Availability::available);
     }
 
     void notifyAndAnswer()
     {
-        FakeNotificationServer fake(m_bus->connection());
+        TestSupport::FakeNotificationServer fake(m_bus->connection());
         QVERIFY(fake.isRegistered());
         DesktopNotifier notifier(m_bus->connection());
         QSignalSpy actions(&notifier, &DesktopNotifier::actionInvoked);
@@ -183,7 +124,7 @@ private slots:
 
     void closedBeforeTheServerAnswered()
     {
-        FakeNotificationServer fake(m_bus->connection());
+        TestSupport::FakeNotificationServer fake(m_bus->connection());
         DesktopNotifier notifier(m_bus->connection());
         const uint id = notifier.show(jobFailed());
         notifier.close(id);

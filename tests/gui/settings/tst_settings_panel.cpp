@@ -2,6 +2,7 @@
 #include "gui/home/home_screen.h"
 #include "gui/settings/settings_panel.h"
 #include "core/io/app_paths.h"
+#include "core/settings/autostart_entry.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 #include "gui/settings/toggle_tile.h"
@@ -277,17 +278,47 @@ private slots:
         QCOMPARE(settingsFileObject().value("verifiedCopy").toBool(), true);
     }
 
-    void launchAtLoginWritesNothing()
+    void launchOnStartupWritesTheAutostartEntry()
     {
         LoadedShell app;
         QVERIFY(app.loaded());
-        // Launching at login is not offered: the switch springs back off.
-        flip(tile(app.shell, "launchOnStartupTile"));
         QVERIFY(!tile(app.shell, "launchOnStartupTile")->value());
+        flip(tile(app.shell, "launchOnStartupTile"));
+        QVERIFY(tile(app.shell, "launchOnStartupTile")->value());
+        QVERIFY(QFile::exists(AutostartEntry::path()));
+        QVERIFY(AutostartEntry::isEnabled());
         QCOMPARE(tile(app.shell, "launchOnStartupTile")->subtitle(),
-                 QStringLiteral("Tovanel only runs when you open it manually."));
+                 QStringLiteral("Tovanel starts when you sign in and can keep watching for SD cards in the tray."));
+        // The entry is the state: the settings file is not written for it.
         app.shell.waitForPendingSaves();
         QVERIFY(!QFile::exists(AppPaths::settingsFilePath()));
+
+        flip(tile(app.shell, "launchOnStartupTile"));
+        QVERIFY(!tile(app.shell, "launchOnStartupTile")->value());
+        QVERIFY(!QFile::exists(AutostartEntry::path()));
+        QCOMPARE(tile(app.shell, "launchOnStartupTile")->subtitle(),
+                 QStringLiteral("Tovanel only runs when you open it manually."));
+    }
+
+    void launchOnStartupShowsAnEntryMadeElsewhere()
+    {
+        QVERIFY(AutostartEntry::write(QStringLiteral("/usr/bin/tovanel")));
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        QVERIFY(tile(app.shell, "launchOnStartupTile")->value());
+    }
+
+    void launchOnStartupStaysOffWhenTheEntryCannotBeWritten()
+    {
+        // A file where the autostart folder should be.
+        QVERIFY(QDir().mkpath(m_home->path("config")));
+        QFile blocker(m_home->path("config/autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        flip(tile(app.shell, "launchOnStartupTile"));
+        QVERIFY(!tile(app.shell, "launchOnStartupTile")->value());
     }
 
     void showTutorialKeepsThePanelOpen()

@@ -4,6 +4,9 @@
 #include "gui/card/path_tile.h"
 #include "gui/card/quick_preset_button.h"
 #include "gui/card/transfer_card.h"
+#include "core/cards/card_ledger.h"
+#include "gui/home/detected_card_row.h"
+#include "gui/home/detected_cards_view.h"
 #include "gui/home/home_screen.h"
 #include "gui/home/sd_status_line.h"
 #include "gui/onboarding/onboarding_dialog.h"
@@ -16,12 +19,16 @@
 #include "gui/queue/transfer_queue_rules.h"
 #include "gui/settings/toggle_tile.h"
 #include "gui/shell/app_shell.h"
+#include "gui/shell/job_notifications.h"
+#include "gui/shell/tray_icon.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/pill_label.h"
 #include "support/shell_test_support.h"
 #include "support/temp_data_folder.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -110,7 +117,7 @@ private slots:
         QVERIFY(m_home.isValid());
         QCoreApplication::installTranslator(&m_translator);
         // The product's name and what the user chose are not translated.
-        m_data = {QStringLiteral("Tovanel"), QStringLiteral("Basic"), QStringLiteral("Custom"),
+        m_data = {QStringLiteral("Tovanel"), QStringLiteral("Basic"), QStringLiteral("Custom"), QStringLiteral("EOS_DIGITAL"),
                   QStringLiteral("/cards/A"), QStringLiteral("/archive/A"), QStringLiteral("/cards/B"),
                   QStringLiteral("/archive/B"), QStringLiteral("/archive/C")};
     }
@@ -159,10 +166,46 @@ private slots:
                           JobFigures::historyFigures(job, QDateTime::currentDateTime()),
                           JobFigures::stageText(TransferJob{}), JobFigures::sizeText(5),
                           PresetSummary::cardBadges(std::nullopt, DuplicateAction::skip, SortMode::byDate).join(' ')};
-        for (const HistoryRowActions::Entry &entry : HistoryRowActions::forJob(job))
+        for (const HistoryRowActions::Entry &entry : HistoryRowActions::forJob(job, {.canEject = true}))
             words << entry.text;
+        words << JobNotifications::messageFor(job, {job})->summary;
+        words << TrayIcon::tooltipFor({}) << TrayIcon::tooltipFor({job});
+        CardImportRecord record;
+        record.importedAt = QDateTime::currentDateTime();
+        words << CardLedger::alreadyImportedMessage(record);
         for (const QString &word : std::as_const(words))
             QVERIFY2(word.contains(open), qPrintable(word));
+    }
+
+    void cardsAndTray()
+    {
+        DetectedCard card;
+        card.key = QStringLiteral("k");
+        card.name = QStringLiteral("EOS_DIGITAL");
+        card.bytesTotal = 64'000'000'000;
+        card.bytesUsed = 12'000'000'000;
+        card.folders = {QStringLiteral("DCIM")};
+        card.presets = {{QStringLiteral("b"), QStringLiteral("Basic")}};
+        card.presetId = QStringLiteral("b");
+        card.state = DetectedCard::State::ready;
+        card.asking = true;
+        card.canEject = true;
+        DetectedCardsView view;
+        view.setCards({card});
+        view.resize(900, 200);
+        view.show();
+        QStringList found = untranslatedIn(&view);
+        // The sentence under the name mixes data into translated words.
+        QVERIFY(DetectedCardRow::detailsText(card).contains(open));
+        found.removeIf([](const QString &line) { return line.contains(QStringLiteral("cardDetails")); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        TrayIcon tray(engine);
+        for (QAction *action : tray.menu()->actions()) {
+            if (!action->isSeparator())
+                QVERIFY2(action->text().contains(open), qPrintable(action->text()));
+        }
     }
 };
 

@@ -1,0 +1,329 @@
+#include "gui/shell/card_imports.h"
+
+#include "core/cards/card_import.h"
+#include "core/cards/card_import_recorder.h"
+#include "core/cards/card_watcher.h"
+#include "core/presets/preset_store.h"
+#include "core/transfer/transfer_engine.h"
+#include "gui/home/detected_cards_view.h"
+#include "gui/shell/app_shell.h"
+#include "gui/shell/card_import_plan.h"
+#include "gui/shell/notifier.h"
+#include "gui/widgets/folder_picker.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+CardImports::CardImports(AppShell &shell, PresetStore &presetStore, TransferEngine &engine, CardWatcher &watcher,
+                         CardImportRecorder &recorder, CardEjector &ejector, QObject *parent)
+    : QObject(parent)
+    , m_shell(shell)
+    , m_presetStore(presetStore)
+    , m_engine(engine)
+    , m_watcher(watcher)
+    , m_recorder(recorder)
+    , m_ejector(ejector)
+    , m_view(new DetectedCardsView)
+{
+    connect(m_view, &DetectedCardsView::importRequested, this, &CardImports::importCard);
+    connect(m_view, &DetectedCardsView::ejectRequested, this, &CardImports::ejectCard);
+    connect(m_view, &DetectedCardsView::presetChosen, this, [this](const QString &key, const QString &presetId) {
+        if (Card *card = find(key))
+            card->pickedPresetId = presetId;
+        refresh();
+    });
+    connect(m_view, &DetectedCardsView::dismissed, this, [this](const QString &key) {
+        if (Card *card = find(key))
+            card->asking = false;
+        refresh();
+    });
+    connect(&engine, &TransferEngine::changed, this, &CardImports::refresh);
+    connect(&presetStore, &PresetStore::changed, this, &CardImports::refresh);
+    connect(&recorder, &CardImportRecorder::ledgerChanged, this, &CardImports::refresh);
+    connect(&shell, &AppShell::settingsChanged, this, [this] {
+        // "Import full card" changes what an import takes: look again.
+        if (m_shell.settings().sdImportFullCard != m_inspectedFullCard) {
+            m_inspectedFullCard = m_shell.settings().sdImportFullCard;
+            for (Card &card : m_cards)
+                inspect(card);
+        }
+        refresh();
+    });
+    connect(&ejector, &CardEjector::finished, this, &CardImports::takeEjected);
+}
+
+CardImports::~CardImports()
+{
+    // The view belongs to the home screen once placed; until then, to us.
+    if (!m_view->parent())
+        delete m_view;
+}
+
+void CardImports::start()
+{
+    m_inspectedFullCard = m_shell.settings().sdImportFullCard;
+    connect(&m_watcher, &CardWatcher::cardAdded, this, &CardImports::takeInserted);
+    connect(&m_watcher, &CardWatcher::cardsChanged, this, &CardImports::takeWatcherCards);
+    m_watcher.start();
+    takeWatcherCards();
+}
+
+CardImports::Card *CardImports::find(const QString &key)
+{
+    const auto it = std::find_if(m_cards.begin(), m_cards.end(), [&](const Card &card) { return card.volume.key() == key; });
+    return it == m_cards.end() ? nullptr : &*it;
+}
+
+const CardVolume *CardImports::mountedCardOf(const CardOrigin &origin) const
+{
+    for (const Card &card : m_cards) {
+        if (CardImport::isSameCard(origin, card.volume))
+            return &card.volume;
+    }
+    return nullptr;
+}
+
+void CardImports::takeWatcherCards()
+{
+    const QList<CardVolume> mounted = m_watcher.cards();
+    m_cards.removeIf([&](const Card &card) {
+        return std::none_of(mounted.cbegin(), mounted.cend(),
+                            [&](const CardVolume &volume) { return volume.key() == card.volume.key(); });
+    });
+    for (const CardVolume &volume : mounted) {
+        if (find(volume.key()))
+            continue;
+        m_cards.append(Card{.volume = volume});
+        inspect(m_cards.last());
+    }
+    refresh();
+}
+
+void CardImports::takeInserted(const CardVolume &volume)
+{
+    // Reported before cardsChanged lists it.
+    if (!find(volume.key())) {
+        m_cards.append(Card{.volume = volume});
+        inspect(m_cards.last());
+    }
+    Card *card = find(volume.key());
+    card->inserted = true;
+    if (card->inspection)
+        decide(*card);
+    refresh();
+}
+
+void CardImports::inspect(Card &card)
+{
+    card.inspection.reset();
+    const QString key = card.volume.key();
+    const bool fullCard = m_inspectedFullCard;
+    CardInspection::inspectLater(this, card.volume, fullCard, [this, key, fullCard](CardInspection inspection) {
+        Card *card = find(key);
+        // Gone, or the setting changed while it was read.
+        if (!card || fullCard != m_inspectedFullCard)
+            return;
+        card->inspection = std::move(inspection);
+        if (card->inserted)
+            decide(*card);
+        refresh();
+    });
+}
+
+std::optional<TransferPreset> CardImports::presetFor(const Card &card) const
+{
+    const AppSettings &settings = m_shell.settings();
+    return CardImportPlan::presetFor(m_presetStore.presets(), card.pickedPresetId,
+                                     settings.rememberSdPreset ? settings.sdPreferredPresetId : std::nullopt,
+                                     m_presetStore.selectedPresetId());
+}
+
+void CardImports::decide(Card &card)
+{
+    card.inserted = false;
+    const AppSettings &settings = m_shell.settings();
+    const std::optional<TransferPreset> remembered =
+        CardImportPlan::findPreset(m_presetStore.presets(), settings.sdPreferredPresetId);
+    const auto destination = remembered ? CardImportPlan::destinationFor(*remembered, card.volume.mountPoint)
+                                        : std::nullopt;
+    // A card already imported and verified is not copied again unasked.
+    const bool known = m_recorder.ledger() && m_recorder.ledger()->verifiedImport(*card.inspection);
+    if (settings.sdAutoStartNextTime && destination && !known && startImport(card, *remembered, *destination)) {
+        if (windowHidden() && m_notifier)
+            m_notifier->notify({.summary = tr("Importing %1").arg(card.volume.displayName()),
+                                .body = tr("With the preset %1, to %2").arg(remembered->name, *destination)});
+        return;
+    }
+    card.asking = true;
+    if (windowHidden())
+        askAbout(card);
+}
+
+void CardImports::askAbout(const Card &card)
+{
+    if (!m_notifier)
+        return;
+    Notifier::Message message{.summary = tr("Card detected: %1").arg(card.volume.displayName())};
+    const std::optional<TransferPreset> preset = presetFor(card);
+    message.body = preset ? tr("Import it with the preset %1?").arg(preset->name) : tr("Open Tovanel to import it.");
+    if (preset)
+        message.actions.append({QStringLiteral("import"), tr("Import"), [this, key = card.volume.key()] { importCard(key); }});
+    m_notifier->notify(message);
+}
+
+bool CardImports::windowHidden() const
+{
+    return !m_shell.isVisible() || m_shell.isMinimized();
+}
+
+bool CardImports::isImporting(const CardVolume &volume, const QList<TransferJob> &jobs)
+{
+    return std::any_of(jobs.cbegin(), jobs.cend(), [&](const TransferJob &job) {
+        return job.isActive() && job.card && CardImport::isSameCard(*job.card, volume);
+    });
+}
+
+void CardImports::importCard(const QString &key)
+{
+    Card *card = find(key);
+    if (!card || !card->inspection || isImporting(card->volume, m_engine.jobs()))
+        return;
+    const std::optional<TransferPreset> preset = presetFor(*card);
+    if (!preset)
+        return;
+    std::optional<QString> destination = CardImportPlan::destinationFor(*preset, card->volume.mountPoint);
+    if (!destination) {
+        // Asked from a notification: the folder dialog needs the window.
+        if (windowHidden())
+            m_shell.showAndRaise();
+        destination = FolderPicker::pick(&m_shell, FolderPicker::Purpose::destination);
+        // The dialog ran an event loop: the card may have gone meanwhile.
+        card = find(key);
+        if (!destination || !card)
+            return;
+    }
+    startImport(*card, *preset, *destination);
+}
+
+bool CardImports::startImport(Card &card, const TransferPreset &preset, const QString &destination)
+{
+    const QString importId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QList<AddJobRequest> requests = CardImportPlan::jobsFor(*card.inspection, preset, destination, importId);
+    // A double press, or a folder still being copied.
+    requests.removeIf([this](const AddJobRequest &request) { return !m_engine.sameActiveJob(request).isEmpty(); });
+    if (requests.isEmpty())
+        return false;
+    m_engine.addJobs(requests);
+    card.asking = false;
+    card.message.clear();
+    const QString key = card.volume.key();
+    // The preset of the last import is the one remembered.
+    m_shell.rememberCardPreset(preset.id);
+    emit importStarted(key, importId);
+    refresh();
+    return true;
+}
+
+void CardImports::ejectCard(const QString &key)
+{
+    if (Card *card = find(key)) {
+        card->message.clear();
+        m_ejector.eject(card->volume);
+        refresh();
+    }
+}
+
+void CardImports::ejectCardOf(const TransferJob &job)
+{
+    if (!job.card)
+        return;
+    if (const CardVolume *volume = mountedCardOf(*job.card))
+        ejectCard(volume->key());
+}
+
+void CardImports::takeEjected(const CardVolume &volume, CardEjector::Outcome outcome, const QString &message)
+{
+    if (Card *card = find(volume.key()); card && outcome != CardEjector::Outcome::ejected)
+        card->message = message;
+    if (windowHidden() && m_notifier)
+        m_notifier->notify({.summary = outcome == CardEjector::Outcome::ejected ? tr("Card ejected")
+                                                                                : tr("Card not ejected"),
+                            .body = message,
+                            .urgent = outcome != CardEjector::Outcome::ejected});
+    emit ejectFinished(outcome, message);
+    refresh();
+}
+
+QList<DetectedCard> CardImports::detectedCards() const
+{
+    QList<DetectedCard::PresetChoice> presets;
+    for (const TransferPreset &preset : m_presetStore.presets())
+        presets.append({preset.id, preset.name});
+    const QList<TransferJob> jobs = m_engine.jobs();
+    QList<DetectedCard> shown;
+    for (const Card &card : m_cards) {
+        DetectedCard row;
+        row.key = card.volume.key();
+        row.name = card.volume.displayName();
+        row.bytesUsed = card.volume.bytesUsed();
+        row.bytesTotal = card.volume.bytesTotal;
+        row.folders = m_inspectedFullCard ? QStringList() : card.volume.mediaFolders;
+        row.presets = presets;
+        if (const std::optional<TransferPreset> preset = presetFor(card)) {
+            row.presetId = preset->id;
+            row.destination = CardImportPlan::destinationFor(*preset, card.volume.mountPoint);
+        }
+        if (card.inspection && m_recorder.ledger()) {
+            if (const auto known = m_recorder.ledger()->verifiedImport(*card.inspection))
+                row.alreadyImported = CardLedger::alreadyImportedMessage(*known);
+        }
+        if (m_ejector.isEjecting(card.volume))
+            row.state = DetectedCard::State::ejecting;
+        else if (isImporting(card.volume, jobs))
+            row.state = DetectedCard::State::importing;
+        else if (card.inspection)
+            row.state = DetectedCard::State::ready;
+        row.asking = card.asking;
+        row.canEject = CardEjector::canEject(card.volume);
+        row.message = card.message;
+        shown.append(row);
+    }
+    return shown;
+}
+
+HistoryCardState CardImports::stateOf(const TransferJob &job) const
+{
+    return job.card ? m_jobStates.value(job.card->importId) : HistoryCardState{};
+}
+
+HistoryCardState CardImports::currentStateOf(const TransferJob &job) const
+{
+    return stateOf(job, m_engine.jobs());
+}
+
+HistoryCardState CardImports::stateOf(const TransferJob &job, const QList<TransferJob> &jobs) const
+{
+    HistoryCardState state;
+    if (!job.card)
+        return state;
+    state.safeToFormat = CardImport::safeToFormat(CardImport::jobsOf(jobs, job.card->importId));
+    // Offered once the import is verified, while that card is in.
+    if (const CardVolume *volume = mountedCardOf(*job.card)) {
+        state.ejecting = m_ejector.isEjecting(*volume);
+        state.canEject = state.safeToFormat && CardEjector::canEject(*volume) && !isImporting(*volume, jobs);
+    }
+    return state;
+}
+
+void CardImports::refresh()
+{
+    m_jobStates.clear();
+    const QList<TransferJob> jobs = m_engine.jobs();
+    for (const TransferJob &job : jobs) {
+        if (job.card && !m_jobStates.contains(job.card->importId))
+            m_jobStates.insert(job.card->importId, stateOf(job, jobs));
+    }
+    m_view->setCards(detectedCards());
+    emit changed();
+}

@@ -1,0 +1,432 @@
+#include "core/cards/camera_layout.h"
+#include "core/cards/card_import.h"
+#include "core/cards/card_inspection.h"
+#include "core/cards/udisks.h"
+#include "gui/card/transfer_card.h"
+#include "gui/home/detected_card_row.h"
+#include "gui/home/detected_cards_view.h"
+#include "gui/home/home_screen.h"
+#include "gui/queue/history_list.h"
+#include "gui/queue/transfer_queue_panel.h"
+#include "gui/settings/settings_panel.h"
+#include "gui/shell/application.h"
+#include "gui/widgets/folder_picker.h"
+#include "gui/widgets/icon_button.h"
+#include "gui/widgets/surface_combo_box.h"
+#include "support/fake_card_watcher.h"
+#include "support/fake_notification_server.h"
+#include "support/fake_udisks.h"
+#include "support/private_bus.h"
+#include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
+#include "support/test_files.h"
+
+#include <QLocale>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace ShellTestSupport;
+using TestSupport::FakeCardWatcher;
+
+namespace {
+
+const QDBusConnection noBus(QStringLiteral("tovanel-test-no-bus"));
+
+// A folder laid out as a camera's card: stills in DCIM, clips where Sony
+// keeps them, and the camera's database beside them.
+CardVolume cardIn(const TestSupport::TempDataFolder &home, const QString &label = QStringLiteral("EOS_DIGITAL"))
+{
+    TestFiles::writeFile(home.path(label + "/DCIM/100CANON/IMG_0001.JPG"), "jpeg one");
+    TestFiles::writeFile(home.path(label + "/DCIM/100CANON/IMG_0002.JPG"), "jpeg two");
+    TestFiles::writeFile(home.path(label + "/PRIVATE/M4ROOT/CLIP/C0001.MP4"), "clip");
+    TestFiles::writeFile(home.path(label + "/PRIVATE/M4ROOT/MEDIAPRO.XML"), "<db/>");
+    CardVolume card;
+    card.label = label;
+    card.uuid = QStringLiteral("1234-ABCD");
+    card.mountPoint = home.path(label);
+    card.device = QStringLiteral("/dev/test-") + label;
+    card.mediaFolders = CameraLayout::mediaFolders(card.mountPoint);
+    return card;
+}
+
+TransferPreset presetTo(const QString &id, const QString &name, const QString &base)
+{
+    TransferPreset preset = ShellTestSupport::preset(id, name);
+    preset.baseDestinationPath = base;
+    preset.destinationSubfolderTemplate = QStringLiteral("{SOURCE_NAME}");
+    preset.sortMode = SortMode::mirror;
+    return preset;
+}
+
+// The whole application as it runs, with a card watcher the test drives and
+// buses of the test's own.
+struct CardApp
+{
+    explicit CardApp(QDBusConnection system = noBus, QDBusConnection session = noBus)
+        : app(QStringLiteral("Tovanel"), true,
+              {.systemBus = system,
+               .sessionBus = session,
+               .makeCardWatcher = [this] {
+                   auto made = std::make_unique<FakeCardWatcher>();
+                   watcher = made.get();
+                   return made;
+               },
+               .engine = {.persistState = false}})
+    {
+    }
+
+    // Shows the window and waits until the settings are loaded and the
+    // watcher runs; presets are added once the store has loaded.
+    bool open(const QList<TransferPreset> &presets = {}, bool show = true)
+    {
+        if (!QTest::qWaitFor([&] { return app.presetStore().isLoaded(); }))
+            return false;
+        for (const TransferPreset &preset : presets)
+            app.presetStore().addPreset(preset);
+        if (!presets.isEmpty())
+            app.presetStore().selectPreset(presets.first().id);
+        if (show) {
+            app.window().resize(1200, 800);
+            app.showWindow();
+        } else {
+            app.window().startHidden();
+        }
+        return QTest::qWaitFor([&] { return app.window().settingsLoaded() && watcher->isStarted(); });
+    }
+
+    QList<DetectedCard> shown() const { return const_cast<CardApp *>(this)->app.cards().view()->cards(); }
+    DetectedCardRow *row(const CardVolume &card) { return app.cards().view()->rowFor(card.key()); }
+    bool ready(const CardVolume &card)
+    {
+        return QTest::qWaitFor([&] {
+            return row(card) && row(card)->card().state == DetectedCard::State::ready;
+        });
+    }
+    QList<TransferJob> jobs() { return app.engine().jobs(); }
+
+    FakeCardWatcher *watcher = nullptr;
+    Application app;
+};
+
+QStringList sourcesOf(const QList<TransferJob> &jobs)
+{
+    QStringList sources;
+    for (const TransferJob &job : jobs)
+        sources.append(job.source);
+    return sources;
+}
+
+bool allEnded(const QList<TransferJob> &jobs)
+{
+    return !jobs.isEmpty() && std::all_of(jobs.cbegin(), jobs.cend(), [](const TransferJob &job) { return job.isHistory(); });
+}
+
+} // namespace
+
+// Cards on the home screen, the SD automation settings acting on them, the
+// card ledger's message, ejecting, and the notifications that ask.
+class TestCardImports : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::TempDataFolder> m_home;
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::TempDataFolder>();
+        QVERIFY(m_home->isValid());
+        FolderPicker::setFunction({});
+    }
+
+    void cleanup()
+    {
+        FolderPicker::setFunction({});
+        m_home.reset();
+    }
+
+    void cardInAtStartIsShownWithoutAsking()
+    {
+        writeSettingsFile(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdPreferredPresetId":"a",)"
+                          R"("hasSeenOnboarding":true})");
+        CardApp app;
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}));
+        QVERIFY(app.ready(card));
+        const DetectedCard shown = app.row(card)->card();
+        QCOMPARE(shown.name, QStringLiteral("EOS_DIGITAL"));
+        QCOMPARE(shown.folders, QStringList({"DCIM", "PRIVATE/M4ROOT/CLIP"}));
+        QCOMPARE(shown.presetId, QStringLiteral("a"));
+        QCOMPARE(shown.destination, std::optional(m_home->path("footage/EOS_DIGITAL")));
+        QVERIFY(shown.bytesTotal > 0);
+        QCOMPARE(app.row(card)->presetBox()->currentText(), QStringLiteral("Card A"));
+        QVERIFY(app.row(card)->importButton()->isEnabled());
+        // Only a card inserted while Tovanel runs is new: nothing starts, nothing asks.
+        QVERIFY(!shown.asking);
+        QVERIFY(app.jobs().isEmpty());
+
+        app.watcher->unmount(card);
+        QTRY_VERIFY(app.shown().isEmpty());
+        QVERIFY(!app.app.cards().view()->isVisible());
+    }
+
+    void insertedCardStartsOrAsks_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("presetHasDestination");
+        QTest::addColumn<bool>("importedBefore");
+        QTest::addColumn<bool>("starts");
+        const QByteArray autoStart = R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdPreferredPresetId":"a",)"
+                                     R"("hasSeenOnboarding":true})";
+        QTest::newRow("auto-start with the remembered preset") << autoStart << true << false << true;
+        QTest::newRow("auto-start, nothing remembered yet")
+            << QByteArray(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"hasSeenOnboarding":true})") << true
+            << false << false;
+        QTest::newRow("auto-start, the preset has no destination") << autoStart << false << false << false;
+        QTest::newRow("remembering only")
+            << QByteArray(R"({"rememberSdPreset":true,"sdPreferredPresetId":"a","hasSeenOnboarding":true})") << true
+            << false << false;
+        // A card already imported and verified is not copied again unasked.
+        QTest::newRow("auto-start, already imported") << autoStart << true << true << false;
+    }
+
+    void insertedCardStartsOrAsks()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, presetHasDestination);
+        QFETCH(bool, importedBefore);
+        QFETCH(bool, starts);
+        writeSettingsFile(settings);
+        const CardVolume card = cardIn(*m_home);
+        if (importedBefore) {
+            const CardInspection inspection = CardInspection::inspect(card, false);
+            QVERIFY(TestFiles::writeFile(CardLedger::filePath(),
+                                         CardLedger::encode({CardLedger::recordOf(inspection, {"/footage"}, true)})));
+        }
+        CardApp app;
+        QVERIFY(app.open({presetTo("a", "Card A", presetHasDestination ? m_home->path("footage") : QString())}));
+        app.watcher->mount(card);
+        QTRY_VERIFY(app.row(card) && app.row(card)->card().state != DetectedCard::State::reading);
+
+        const QList<TransferJob> jobs = app.jobs();
+        if (starts) {
+            // As Start Transfer with the remembered preset: one job per media folder.
+            QCOMPARE(sourcesOf(jobs), QStringList({card.mountPoint + "/DCIM", card.mountPoint + "/PRIVATE/M4ROOT/CLIP"}));
+            for (const TransferJob &job : jobs) {
+                QCOMPARE(job.destination, m_home->path("footage/EOS_DIGITAL"));
+                QCOMPARE(job.sortMode, SortMode::mirror);
+                QVERIFY(job.card);
+                QCOMPARE(job.card->volumeUuid, card.uuid);
+                QCOMPARE(job.card->importId, jobs.first().card->importId);
+                QCOMPARE(job.card->fileCount, 3);
+            }
+            QVERIFY(!app.row(card)->card().asking);
+        } else {
+            QVERIFY(jobs.isEmpty());
+            QVERIFY(app.row(card)->card().asking);
+            QVERIFY(app.row(card)->findChild<QWidget *>("cardHeadline")->isVisibleTo(app.row(card)));
+            // "Not now" quiets the banner; the card stays listed.
+            QTest::mouseClick(app.row(card)->dismissButton(), Qt::LeftButton);
+            QVERIFY(!app.row(card)->card().asking);
+        }
+        QCOMPARE(app.row(card)->card().alreadyImported.isEmpty(), !importedBefore);
+    }
+
+    void importUsesTheRowsPresetAndRemembersIt_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("remember SD preset on") << true;
+        QTest::newRow("remember SD preset off") << false;
+    }
+
+    void importUsesTheRowsPresetAndRemembersIt()
+    {
+        QFETCH(bool, remember);
+        writeSettingsFile(remember ? R"({"rememberSdPreset":true,"hasSeenOnboarding":true})"
+                                   : R"({"hasSeenOnboarding":true})");
+        CardApp app;
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage")),
+                          presetTo("b", "Card B", m_home->path("archive"))}));
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QCOMPARE(app.row(card)->card().presetId, QStringLiteral("a")); // the card's selection
+
+        SurfaceComboBox *presets = app.row(card)->presetBox();
+        presets->setCurrentIndex(presets->findData("b"));
+        emit presets->activated(presets->currentIndex());
+        QCOMPARE(app.row(card)->card().destination, std::optional(m_home->path("archive/EOS_DIGITAL")));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+
+        QCOMPARE(app.jobs().size(), 2);
+        QCOMPARE(app.jobs().first().destination, m_home->path("archive/EOS_DIGITAL"));
+        QTRY_COMPARE(app.row(card)->card().state, DetectedCard::State::importing);
+        QVERIFY(!app.row(card)->importButton()->isEnabled());
+
+        const AppSettings &settings = app.app.window().settings();
+        SettingsPanel *panel = app.app.window().settingsPanel();
+        if (remember) {
+            QCOMPARE(settings.sdPreferredPresetId, std::optional<QString>("b"));
+            QCOMPARE(panel->rememberedPresetText(), QStringLiteral("Card B"));
+            QCOMPARE(app.app.window().homeScreen()->values().settings.rememberedPresetName, std::optional<QString>("Card B"));
+            app.app.window().waitForPendingSaves();
+            QVERIFY(settingsFileText().contains(R"("sdPreferredPresetId":"b")"));
+        } else {
+            QCOMPARE(settings.sdPreferredPresetId, std::nullopt);
+            QCOMPARE(panel->rememberedPresetText(), QStringLiteral("None"));
+        }
+    }
+
+    void importFullCardDecidesTheSources()
+    {
+        writeSettingsFile(R"({"hasSeenOnboarding":true})");
+        CardApp app;
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}));
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QCOMPARE(app.row(card)->card().folders, QStringList({"DCIM", "PRIVATE/M4ROOT/CLIP"}));
+
+        // Turned on while the card is in: the card is looked at again.
+        emit app.app.window().settingsPanel()->sdImportFullCardChanged(true);
+        QVERIFY(app.row(card)->card().folders.isEmpty());
+        QVERIFY(DetectedCardRow::detailsText(app.row(card)->card()).contains("Whole card"));
+        QVERIFY(app.ready(card));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        QCOMPARE(sourcesOf(app.jobs()), QStringList{card.mountPoint});
+        QCOMPARE(app.jobs().first().card->fileCount, 4); // the camera's database too
+    }
+
+    void verifiedImportIsRecognisedAndCanRunAgain()
+    {
+        writeSettingsFile(R"({"hasSeenOnboarding":true,"verifiedCopy":true})");
+        CardApp app;
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}));
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QCOMPARE(app.row(card)->importButton()->text(), QStringLiteral("Import"));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(app.jobs()), 20000);
+        for (const TransferJob &job : app.jobs())
+            QCOMPARE(job.phase, Phase::completedVerified);
+
+        const QString today = QLocale(QLocale::English).toString(QDate::currentDate(), "d MMMM yyyy");
+        QTRY_COMPARE(app.row(card)->card().alreadyImported,
+                     QStringLiteral("Already imported on %1 to %2").arg(today, m_home->path("footage/EOS_DIGITAL")));
+        QVERIFY(app.row(card)->findChild<QWidget *>("cardAlreadyImported")->isVisibleTo(app.row(card)));
+        QCOMPARE(app.row(card)->card().state, DetectedCard::State::ready);
+        // Every history row of the import says the card is safe to format.
+        for (const TransferJob &job : app.jobs())
+            QVERIFY(app.app.cards().stateOf(job).safeToFormat);
+
+        // Importing again stays possible.
+        QCOMPARE(app.row(card)->importButton()->text(), QStringLiteral("Import again"));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        QCOMPARE(app.jobs().size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(app.jobs()), 20000);
+    }
+
+    void presetWithoutDestinationAsksForAFolder()
+    {
+        writeSettingsFile(R"({"hasSeenOnboarding":true})");
+        CardApp app;
+        QVERIFY(app.open({presetTo("a", "No destination", QString())}));
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QCOMPARE(app.row(card)->card().destination, std::nullopt);
+
+        FolderPicker::setFunction([](QWidget *) { return std::nullopt; });
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        QVERIFY(app.jobs().isEmpty());
+
+        const QString picked = m_home->path("picked");
+        FolderPicker::setFunction([picked](QWidget *) { return std::optional(picked); });
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        QCOMPARE(app.jobs().size(), 2);
+        QCOMPARE(app.jobs().first().destination, picked);
+    }
+
+    void hiddenWindowAsksWithANotification()
+    {
+        TestSupport::PrivateBus bus;
+        if (!bus.isValid())
+            QSKIP(qPrintable(bus.error()));
+        TestSupport::FakeNotificationServer server(bus.connection());
+        QVERIFY(server.isRegistered());
+        writeSettingsFile(R"({"hasSeenOnboarding":true,"startMinimizedToTray":true})");
+        CardApp app(noBus, bus.connection());
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}, false));
+        QVERIFY(!app.app.window().isVisible());
+
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QTRY_COMPARE(server.notified.size(), 1);
+        const QList<QVariant> notify = server.notified.first();
+        QCOMPARE(notify.at(3).toString(), QStringLiteral("Card detected: EOS_DIGITAL"));
+        QVERIFY(notify.at(5).toStringList().contains("import"));
+        QVERIFY(app.jobs().isEmpty());
+
+        server.clickAction(101, "import");
+        QTRY_COMPARE(app.jobs().size(), 2);
+        QCOMPARE(app.jobs().first().destination, m_home->path("footage/EOS_DIGITAL"));
+    }
+
+    void ejectFromTheHistoryRowAndTheNotification()
+    {
+        TestSupport::PrivateBus bus;
+        if (!bus.isValid())
+            QSKIP(qPrintable(bus.error()));
+        TestSupport::FakeUDisks udisks(bus.connection());
+        TestSupport::FakeNotificationServer server(bus.connection());
+        QVERIFY(udisks.isRegistered() && server.isRegistered());
+        const QString drive = udisks.addDrive("Card_Reader", true);
+        CardVolume card = cardIn(*m_home);
+        card.blockObjectPath = udisks.addFileSystem("sdz1", drive, card.label, card.uuid, card.mountPoint);
+        card.driveObjectPath = drive;
+
+        writeSettingsFile(R"({"hasSeenOnboarding":true,"verifiedCopy":true})");
+        CardApp app(bus.connection(), bus.connection());
+        QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}));
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+        const TransferJob first = app.jobs().first();
+        // Not while the import runs.
+        QVERIFY(!app.app.cards().stateOf(first).canEject);
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(app.jobs()), 20000);
+        QTRY_VERIFY(app.app.cards().stateOf(first).canEject);
+        QVERIFY(app.app.cards().stateOf(first).safeToFormat);
+
+        // Each job's notification; the one that ends the import offers the eject.
+        QTRY_COMPARE(server.notified.size(), 2);
+        QCOMPARE(server.notified.at(0).at(3).toString(), QStringLiteral("Transfer complete and verified"));
+        QVERIFY(server.notified.at(1).at(5).toStringList().contains("eject"));
+        QVERIFY(server.notified.at(1).at(4).toString().contains("safe to format"));
+
+        // From the row: busy first, with the reason in words.
+        TransferQueuePanel *queue = app.app.window().homeScreen()->queuePanel();
+        udisks.refuse(UDisks::filesystemInterface + ".Unmount", UDisks::deviceBusyError, "target is busy");
+        const auto actions = HistoryRowActions::forJob(first, app.app.cards().stateOf(first));
+        QVERIFY(std::any_of(actions.cbegin(), actions.cend(),
+                            [](const auto &entry) { return entry.action == HistoryRowActions::Action::ejectCard; }));
+        emit queue->historyList()->actionRequested(HistoryRowActions::Action::ejectCard, first.id);
+        QTRY_VERIFY(queue->noticeText().contains("is in use"));
+        QVERIFY(app.row(card)->card().message.contains("is in use"));
+        QCOMPARE(udisks.calls().size(), 1);
+
+        // From the notification: unmounted, then powered off.
+        udisks.stopRefusing(UDisks::filesystemInterface + ".Unmount");
+        server.clickAction(102, "eject");
+        QTRY_COMPARE(udisks.calls().size(), 3);
+        QCOMPARE(udisks.calls().at(1).method, UDisks::filesystemInterface + ".Unmount");
+        QCOMPARE(udisks.calls().at(2).method, UDisks::driveInterface + ".PowerOff");
+        QTRY_VERIFY(queue->noticeText().contains("was ejected"));
+    }
+};
+
+QTEST_MAIN(TestCardImports)
+#include "tst_card_imports.moc"

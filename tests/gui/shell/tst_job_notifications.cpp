@@ -1,0 +1,163 @@
+#include "gui/shell/job_notifications.h"
+#include "gui/shell/notifier.h"
+#include "support/fake_notification_server.h"
+#include "support/private_bus.h"
+#include "support/transfer_test_support.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TransferTest;
+
+namespace {
+
+struct TrayMessage
+{
+    QString summary;
+    QString body;
+    bool urgent = false;
+};
+
+} // namespace
+
+// What the user is told when a job ends, through the desktop's notification
+// server or, where there is none, the tray icon's message.
+class TestJobNotifications : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::PrivateBus> m_bus;
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<TestSupport::PrivateBus>();
+        if (!m_bus->isValid())
+            QSKIP(qPrintable(m_bus->error()));
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<TransferStatus>("status");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("urgent");
+        QTest::newRow("completed") << TransferStatus::completed << Phase::completed << "Transfer complete"
+                                   << "From /media/me/CARD/DCIM\nto /footage" << false;
+        QTest::newRow("verified") << TransferStatus::completed << Phase::completedVerified
+                                  << "Transfer complete and verified" << "From /media/me/CARD/DCIM\nto /footage" << false;
+        QTest::newRow("failed") << TransferStatus::failed << Phase::failed << "Transfer failed"
+                                << "From /media/me/CARD/DCIM\nto /footage\nThe destination drive is full." << true;
+        QTest::newRow("cancelled") << TransferStatus::cancelled << Phase::cancelled << "" << "" << false;
+    }
+
+    void messages()
+    {
+        QFETCH(TransferStatus, status);
+        QFETCH(QString, phase);
+        QFETCH(QString, summary);
+        QFETCH(QString, body);
+        QFETCH(bool, urgent);
+        TransferJob job;
+        job.source = "/media/me/CARD/DCIM";
+        job.destination = "/footage";
+        job.status = status;
+        job.phase = phase;
+        job.errorMessage = "The destination drive is full.";
+        const auto message = JobNotifications::messageFor(job, {job});
+        QCOMPARE(message.has_value(), !summary.isEmpty());
+        if (!message)
+            return;
+        QCOMPARE(message->summary, summary);
+        QCOMPARE(message->body, body);
+        QCOMPARE(message->urgent, urgent);
+    }
+
+    // Real jobs, a server with buttons: one notification per job that ends
+    // in this run, none for a job that had ended before.
+    void jobsThatEndAreTold()
+    {
+        TempDataFolder home;
+        TestSupport::FakeNotificationServer server(m_bus->connection());
+        QVERIFY(server.isRegistered());
+        DesktopNotifier desktop(m_bus->connection());
+        QTRY_COMPARE(desktop.availability(), DesktopNotifier::Availability::available);
+        Notifier notifier(desktop, {});
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        const TransferJob before = runToEnd(engine, {.source = home.path("gone"), .destination = home.path("out")});
+        JobNotifications notifications(engine, notifier);
+
+        QVERIFY(writeFile(home.path("card/DCIM/IMG_0001.JPG"), "jpeg"));
+        runToEnd(engine, {.source = home.path("card/DCIM"), .destination = home.path("out")});
+        runToEnd(engine, {.source = home.path("missing"), .destination = home.path("out")});
+        QTRY_COMPARE(server.notified.size(), 2);
+        QCOMPARE(server.notified.at(0).at(3).toString(), QStringLiteral("Transfer complete"));
+        QCOMPARE(server.notified.at(1).at(3).toString(), QStringLiteral("Transfer failed"));
+        QVERIFY(server.notified.at(1).at(4).toString().contains("Source folder not found"));
+        // Every notification brings Tovanel up when clicked.
+        QVERIFY(server.notified.at(0).at(5).toStringList().contains("default"));
+        QSignalSpy show(&notifier, &Notifier::showRequested);
+        server.clickAction(101, "default");
+        QTRY_COMPARE(show.count(), 1);
+        Q_UNUSED(before);
+    }
+
+    void buttonsRunTheirActions()
+    {
+        TestSupport::FakeNotificationServer server(m_bus->connection());
+        DesktopNotifier desktop(m_bus->connection());
+        QTRY_COMPARE(desktop.availability(), DesktopNotifier::Availability::available);
+        Notifier notifier(desktop, {});
+        QVERIFY(notifier.offersActions());
+        int imported = 0;
+        notifier.notify({.summary = "Card detected: EOS_DIGITAL",
+                         .body = "Import it?",
+                         .actions = {{"import", "Import", [&] { ++imported; }}}});
+        QTRY_COMPARE(server.notified.size(), 1);
+        QCOMPARE(server.notified.first().at(5).toStringList(), QStringList({"default", "Show Tovanel", "import", "Import"}));
+        server.clickAction(102, "import"); // another application's notification
+        server.clickAction(101, "import");
+        QTRY_COMPARE(imported, 1);
+    }
+
+    void withoutAServerTheTraySaysIt()
+    {
+        // No server on this bus.
+        DesktopNotifier desktop(m_bus->connection());
+        QTRY_COMPARE(desktop.availability(), DesktopNotifier::Availability::unavailable);
+        QList<TrayMessage> tray;
+        Notifier notifier(desktop, [&](const QString &summary, const QString &body, bool urgent) {
+            tray.append({summary, body, urgent});
+            return true;
+        });
+        QVERIFY(!notifier.offersActions());
+        notifier.notify({.summary = "Transfer failed", .body = "From a\nto b\nfull", .urgent = true});
+        QCOMPARE(tray.size(), 1);
+        QCOMPARE(tray.first().summary, QStringLiteral("Transfer failed"));
+        QVERIFY(tray.first().urgent);
+    }
+
+    void aRefusedNotificationFallsBackToTheTray()
+    {
+        // The server went away between the check and the notification.
+        auto server = std::make_unique<TestSupport::FakeNotificationServer>(m_bus->connection());
+        DesktopNotifier desktop(m_bus->connection());
+        QTRY_COMPARE(desktop.availability(), DesktopNotifier::Availability::available);
+        QStringList tray;
+        Notifier notifier(desktop, [&](const QString &summary, const QString &, bool) {
+            tray.append(summary);
+            return false; // and no tray either
+        });
+        QSignalSpy fellBack(&notifier, &Notifier::fellBack);
+        server.reset();
+        notifier.notify({.summary = "Transfer complete", .body = "From a\nto b"});
+        QTRY_COMPARE(fellBack.count(), 1);
+        QCOMPARE(tray, QStringList{"Transfer complete"});
+        QCOMPARE(fellBack.first().at(1).toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestJobNotifications)
+#include "tst_job_notifications.moc"

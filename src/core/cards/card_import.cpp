@@ -47,8 +47,10 @@ Summary summarize(const QList<TransferJob> &importJobs)
         completed.insert(job.source);
         if (isVerifiedThroughout(job))
             verified.insert(job.source);
-        if (!summary.destinations.contains(job.destination))
-            summary.destinations.append(job.destination);
+        for (const QString &destination : job.destinations()) {
+            if (!summary.destinations.contains(destination))
+                summary.destinations.append(destination);
+        }
     }
     summary.completed = summary.ended && completed == sources;
     summary.verified = summary.completed && verified == sources;

@@ -13,9 +13,10 @@
 // of those), and what they add up to. Pure functions over job snapshots.
 namespace CardImport {
 
-// Every file the job took was copied and read back equal from its
-// destination, and no filter left a file of its source behind. The one test
-// of "verified throughout": a backup destination joins it here.
+// Every file the job took was copied and read back equal from each of its
+// destinations, backups included (the engine counts a file verified only
+// then), and no filter left a file of its source behind. The one test of
+// "verified throughout".
 bool isVerifiedThroughout(const TransferJob &job);
 
 // The jobs of import `importId`, in the list's order.
@@ -28,7 +29,7 @@ struct Summary
     bool ended = false;     // has jobs, none of them waiting or running
     bool completed = false; // every source folder has a completed job
     bool verified = false;  // every source folder has a job verified throughout
-    QStringList destinations; // of the completed jobs, each once
+    QStringList destinations; // of the completed jobs, backups too, each once
 };
 Summary summarize(const QList<TransferJob> &importJobs);
 

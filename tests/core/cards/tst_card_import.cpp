@@ -113,7 +113,9 @@ private slots:
 
     void recordNamesEveryDestinationOnce()
     {
-        const QList<TransferJob> jobs{importJob(dcim, TransferStatus::completed, true, "/footage"),
+        TransferJob withBackup = importJob(dcim, TransferStatus::completed, true, "/footage");
+        withBackup.backupDestinations = {"/shuttle"};
+        const QList<TransferJob> jobs{withBackup,
                                       importJob(clip, TransferStatus::failed, true, "/elsewhere"),
                                       importJob(clip, TransferStatus::completed, true, "/footage")};
         const QDateTime when(QDate(2025, 3, 14), QTime(10, 0));
@@ -122,7 +124,7 @@ private slots:
         QCOMPARE(record.volumeLabel, origin().volumeLabel);
         QCOMPARE(record.fingerprint, origin().fingerprint);
         QCOMPARE(record.fileCount, 2);
-        QCOMPARE(record.destinations, QStringList{"/footage"});
+        QCOMPARE(record.destinations, QStringList({"/footage", "/shuttle"}));
         QCOMPARE(record.importedAt, when);
         QVERIFY(record.allVerified);
     }

@@ -1,12 +1,14 @@
 #include "gui/card/path_tile.h"
 
 #include "gui/style/theme.h"
+#include "gui/widgets/icon_button.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int tileHeight = 64;
-constexpr int badgeSize = 38;
+constexpr int regularHeight = 64;
+constexpr int compactHeight = 50;
+constexpr int removeDiameter = 28;
 } // namespace
 
 PathTile::PathTile(Icons::Shape shape, const QString &label, QWidget *parent)
@@ -27,6 +29,54 @@ void PathTile::setValue(const QString &path, const QString &hint)
     update();
 }
 
+void PathTile::setLabel(const QString &label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    setAccessibleName(label);
+    update();
+}
+
+void PathTile::setCompact(bool compact)
+{
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+void PathTile::setRemovable(const QString &toolTip)
+{
+    if (!m_removeButton) {
+        m_removeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, toolTip, this);
+        m_removeButton->setObjectName(QStringLiteral("removeButton"));
+        m_removeButton->setDiameter(removeDiameter);
+        connect(m_removeButton, &QAbstractButton::clicked, this, &PathTile::removeClicked);
+        placeRemoveButton();
+    }
+    m_removeButton->setToolTip(toolTip);
+    m_removeButton->setAccessibleName(toolTip);
+    update();
+}
+
+int PathTile::tileHeight() const
+{
+    return m_compact ? compactHeight : regularHeight;
+}
+
+void PathTile::resizeEvent(QResizeEvent *event)
+{
+    TileButton::resizeEvent(event);
+    placeRemoveButton();
+}
+
+void PathTile::placeRemoveButton()
+{
+    if (m_removeButton)
+        m_removeButton->setGeometry(width() - Theme::spaceXs - removeDiameter, (height() - removeDiameter) / 2,
+                                    removeDiameter, removeDiameter);
+}
+
 void PathTile::setHighlighted(bool highlighted)
 {
     if (highlighted == m_highlighted)
@@ -37,12 +87,12 @@ void PathTile::setHighlighted(bool highlighted)
 
 QSize PathTile::sizeHint() const
 {
-    return {320, tileHeight};
+    return {320, tileHeight()};
 }
 
 QSize PathTile::minimumSizeHint() const
 {
-    return {160, tileHeight};
+    return {160, tileHeight()};
 }
 
 void PathTile::paintEvent(QPaintEvent *)
@@ -56,26 +106,35 @@ void PathTile::paintEvent(QPaintEvent *)
     }
 
     // Icon in a soft violet square at the left.
+    const int badgeSize = m_compact ? 30 : 38;
+    const int iconInset = m_compact ? 7 : 9;
     const QRectF badge(Theme::spaceM, (height() - badgeSize) / 2.0, badgeSize, badgeSize);
     QColor tint = Theme::accent;
     tint.setAlpha(46);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
-    painter.drawRoundedRect(badge, 11, 11);
-    Icons::paint(painter, m_shape, badge.adjusted(9, 9, -9, -9), Theme::accentHover.lighter(130));
+    painter.drawRoundedRect(badge, m_compact ? 9 : 11, m_compact ? 9 : 11);
+    Icons::paint(painter, m_shape, badge.adjusted(iconInset, iconInset, -iconInset, -iconInset),
+                 Theme::accentHover.lighter(130));
 
-    const int chevronSize = 18;
-    const QRectF chevron(width() - Theme::spaceM - chevronSize, (height() - chevronSize) / 2.0, chevronSize,
-                         chevronSize);
-    Icons::paint(painter, Icons::Shape::chevronRight, chevron, isHovered() ? Theme::text : Theme::hintText);
+    int textRight = 0;
+    if (m_removeButton) {
+        textRight = m_removeButton->geometry().left() - Theme::spaceXs / 2;
+    } else {
+        const int chevronSize = 18;
+        const QRectF chevron(width() - Theme::spaceM - chevronSize, (height() - chevronSize) / 2.0, chevronSize,
+                             chevronSize);
+        Icons::paint(painter, Icons::Shape::chevronRight, chevron, isHovered() ? Theme::text : Theme::hintText);
+        textRight = int(chevron.left()) - Theme::spaceXs;
+    }
 
     const int textLeft = int(badge.right()) + Theme::spaceS;
-    const int textWidth = int(chevron.left()) - Theme::spaceXs - textLeft;
+    const int textWidth = textRight - textLeft;
     QFont labelFont = font();
     labelFont.setPixelSize(Theme::fontSecondary);
     labelFont.setWeight(QFont::DemiBold);
     QFont valueFont = font();
-    valueFont.setPixelSize(Theme::fontBody + 1);
+    valueFont.setPixelSize(m_compact ? Theme::fontBody : Theme::fontBody + 1);
     valueFont.setWeight(showsHint() ? QFont::Normal : QFont::DemiBold);
     const QFontMetrics labelMetrics(labelFont);
     const QFontMetrics valueMetrics(valueFont);

@@ -3,8 +3,12 @@
 #include "gui/style/icons.h"
 #include "gui/widgets/tile_button.h"
 
+class IconButton;
+
 // The card's Source or Destination tile: an icon, a label, the chosen path
-// (or a hint while there is none) on one elided line, and a chevron.
+// (or a hint while there is none) on one elided line, and a chevron. A
+// compact tile (a backup destination) is lower, and a removable one has a
+// cross in place of the chevron.
 class PathTile : public TileButton
 {
     Q_OBJECT
@@ -20,17 +24,31 @@ public:
     // Marks the tile as where a dragged folder would go.
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return m_highlighted; }
+    void setLabel(const QString &label);
+    void setCompact(bool compact);
+    // Shows the cross button; its clicks come as removeClicked().
+    void setRemovable(const QString &toolTip);
+    IconButton *removeButton() const { return m_removeButton; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    void removeClicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int tileHeight() const;
+    void placeRemoveButton();
+
     Icons::Shape m_shape;
     QString m_label;
     QString m_path;
     QString m_hint;
     bool m_highlighted = false;
+    bool m_compact = false;
+    IconButton *m_removeButton = nullptr;
 };

@@ -3,10 +3,13 @@
 #include "core/presets/destination_template.h"
 #include "core/presets/preset_store.h"
 #include "core/presets/preset_summary.h"
+#include "core/transfer/destination_checks.h"
 #include "core/transfer/transfer_engine.h"
+#include "gui/card/backup_destinations_view.h"
+#include "gui/card/card_footer.h"
 #include "gui/card/path_tile.h"
 #include "gui/card/preset_dropdown.h"
-#include "gui/card/quick_preset_button.h"
+#include "gui/card/quick_preset_row.h"
 #include "gui/presets/manage_presets_dialog.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/elided_label.h"
@@ -23,25 +26,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int quickPresetCount = 3;
-
-QPushButton *actionButton(const QString &text, const QString &name, int weight, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(46);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(Theme::fontBody + 1).arg(weight));
-    return button;
-}
-
-} // namespace
 
 TransferCard::TransferCard(PresetStore &presetStore, TransferEngine &engine, QWidget *parent)
     : QWidget(parent)
@@ -66,7 +52,10 @@ TransferCard::TransferCard(PresetStore &presetStore, TransferEngine &engine, QWi
     // host; pass them on.
     m_setup->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
-    m_footer = buildFooter();
+    m_footer = new CardFooter(this);
+    connect(m_footer, &CardFooter::startRequested, this, [this] { handJobToEngine(true); });
+    connect(m_footer, &CardFooter::queueRequested, this, [this] { handJobToEngine(false); });
+    connect(m_footer, &CardFooter::verifiedCopyChangeRequested, this, &TransferCard::verifiedCopyChangeRequested);
     layout->addWidget(m_footer);
 
     connect(&m_presetStore, &PresetStore::changed, this, &TransferCard::refreshFromStore);
@@ -87,16 +76,9 @@ QWidget *TransferCard::buildSetup()
     column->addSpacing(2);
     column->addWidget(buildPresetRow(content));
 
-    m_quickHeading = makeStyledLabel(tr("Quick presets"), Theme::fontSecondary, QFont::DemiBold,
-                                     Theme::secondaryText, content);
-    m_quickHeading->setObjectName(QStringLiteral("quickPresetsHeading"));
-    column->addWidget(m_quickHeading);
-    m_quickRow = new QWidget(content);
-    m_quickRow->setObjectName(QStringLiteral("quickPresetsRow"));
-    m_quickLayout = new QHBoxLayout(m_quickRow);
-    m_quickLayout->setContentsMargins(0, 0, 0, 0);
-    m_quickLayout->setSpacing(Theme::spaceS);
-    column->addWidget(m_quickRow);
+    m_quickPresets = new QuickPresetRow(content);
+    connect(m_quickPresets, &QuickPresetRow::presetRun, this, &TransferCard::runQuickPreset);
+    column->addWidget(m_quickPresets);
 
     m_sourceTile = new PathTile(Icons::Shape::sdCard, tr("Source"), content);
     m_sourceTile->setObjectName(QStringLiteral("sourceTile"));
@@ -106,6 +88,12 @@ QWidget *TransferCard::buildSetup()
     m_destinationTile->setObjectName(QStringLiteral("destinationTile"));
     connect(m_destinationTile, &QAbstractButton::clicked, this, &TransferCard::pickDestination);
     column->addWidget(m_destinationTile);
+    m_backups = new BackupDestinationsView(content);
+    connect(m_backups, &BackupDestinationsView::addRequested, this, [this] { pickBackup(std::nullopt); });
+    connect(m_backups, &BackupDestinationsView::changeRequested, this, [this](int index) { pickBackup(index); });
+    connect(m_backups, &BackupDestinationsView::removeRequested, this, &TransferCard::removeBackup);
+    column->addWidget(m_backups);
+    column->addWidget(buildManifestRow(content));
 
     auto *badges = new QWidget(content);
     badges->setObjectName(QStringLiteral("summaryBadges"));
@@ -177,46 +165,25 @@ QWidget *TransferCard::buildPresetRow(QWidget *parent)
     return row;
 }
 
-QWidget *TransferCard::buildFooter()
+QWidget *TransferCard::buildManifestRow(QWidget *parent)
 {
-    auto *footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("cardFooter"));
-    auto *column = new QVBoxLayout(footer);
-    column->setContentsMargins(Theme::spaceXl, Theme::spaceXs, Theme::spaceXl, Theme::spaceXl);
-    column->setSpacing(Theme::spaceS);
-
-    auto *verifyRow = new QHBoxLayout;
-    verifyRow->setSpacing(Theme::spaceXs);
-    m_verifySwitch = new ToggleSwitch(footer);
-    m_verifySwitch->setObjectName(QStringLiteral("verifiedCopySwitch"));
-    m_verifySwitch->setAccessibleName(tr("Verified copy"));
-    connect(m_verifySwitch, &ToggleSwitch::toggled, this, &TransferCard::verifiedCopyChangeRequested);
-    auto *verifyTitle = makeStyledLabel(tr("Verified copy"), Theme::fontBody, QFont::DemiBold, Theme::text, footer);
-    m_verifyState = makeStyledLabel({}, Theme::fontSecondary + 1, QFont::Normal, Theme::hintText, footer);
-    m_verifyState->setObjectName(QStringLiteral("verifiedCopyState"));
-    m_verifyState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    verifyRow->addWidget(m_verifySwitch);
-    verifyRow->addWidget(verifyTitle);
-    verifyRow->addWidget(m_verifyState, 1);
-    column->addLayout(verifyRow);
-
-    m_refusal = new ElidedLabel({}, footer);
-    m_refusal->setObjectName(QStringLiteral("refusalLabel"));
-    m_refusal->setFontStyle(Theme::fontSecondary + 1, QFont::DemiBold);
-    m_refusal->setColor(Theme::amber);
-    m_refusal->setMaxLines(2);
-    m_refusal->hide();
-    column->addWidget(m_refusal);
-
-    m_startButton = actionButton(tr("Start Transfer"), QStringLiteral("startTransferButton"), QFont::Black, footer);
-    connect(m_startButton, &QPushButton::clicked, this, [this] { handJobToEngine(true); });
-    column->addWidget(m_startButton);
-    m_queueButton = actionButton(tr("Add to Queue"), QStringLiteral("addToQueueButton"), QFont::DemiBold, footer);
-    m_queueButton->setProperty("kind", QStringLiteral("outlined"));
-    connect(m_queueButton, &QPushButton::clicked, this, [this] { handJobToEngine(false); });
-    column->addWidget(m_queueButton);
-    setVerifiedCopy(false);
-    return footer;
+    auto *row = new QWidget(parent);
+    auto *layout = new QGridLayout(row);
+    layout->setContentsMargins(2, 2, 0, 0);
+    layout->setHorizontalSpacing(Theme::spaceXs);
+    layout->setVerticalSpacing(0);
+    m_manifestSwitch = new ToggleSwitch(row);
+    m_manifestSwitch->setObjectName(QStringLiteral("writeManifestSwitch"));
+    m_manifestSwitch->setAccessibleName(tr("Write checksum manifest"));
+    layout->addWidget(m_manifestSwitch, 0, 0, 2, 1, Qt::AlignTop);
+    layout->addWidget(makeStyledLabel(tr("Write checksum manifest"), Theme::fontBody, QFont::DemiBold, Theme::text, row),
+                      0, 1);
+    auto *note = makeStyledLabel(tr("ASC MHL and a checksum file in every destination"), Theme::fontSecondary + 1,
+                                 QFont::Normal, Theme::hintText, row);
+    note->setWordWrap(true);
+    layout->addWidget(note, 1, 1);
+    layout->setColumnStretch(1, 1);
+    return row;
 }
 
 QSize TransferCard::sizeHint() const
@@ -261,12 +228,7 @@ void TransferCard::setSdStatusLine(const QString &line)
 
 void TransferCard::setVerifiedCopy(bool on)
 {
-    if (m_verifySwitch->isChecked() != on) {
-        const QSignalBlocker quiet(m_verifySwitch);
-        m_verifySwitch->setChecked(on);
-    }
-    m_verifyState->setText(on ? tr("every file checked after copying") : tr("off: copies are not checked"));
-    m_verifyState->setToolTip(m_verifyState->text());
+    m_footer->setVerifiedCopy(on);
 }
 
 void TransferCard::refreshFromStore()
@@ -274,38 +236,10 @@ void TransferCard::refreshFromStore()
     const QList<TransferPreset> presets = m_presetStore.presets();
     const std::optional<TransferPreset> selected = m_presetStore.selectedPreset();
     m_presetDropdown->setPresets(presets, m_presetStore.selectedPresetId());
-    refreshQuickPresets(presets);
+    m_quickPresets->setPresets(presets, m_manageButton, m_sourceTile);
     refreshBadges(selected);
+    applyPresetChecks(false);
     refreshPaths();
-}
-
-void TransferCard::refreshQuickPresets(const QList<TransferPreset> &presets)
-{
-    // Old tiles may be in the middle of delivering their click: detach them
-    // now and delete them once control is back in the event loop.
-    while (QLayoutItem *item = m_quickLayout->takeAt(0)) {
-        if (QWidget *tile = item->widget()) {
-            tile->setParent(nullptr);
-            tile->deleteLater();
-        }
-        delete item;
-    }
-    // New tiles would join the end of the tab chain; keep them where they
-    // are seen, between "Manage" and the Source tile.
-    QWidget *previous = m_manageButton;
-    for (const TransferPreset &preset : presets.mid(0, quickPresetCount)) {
-        auto *tile = new QuickPresetButton(preset, m_quickRow);
-        connect(tile, &QAbstractButton::clicked, this, [this, preset] { runQuickPreset(preset); });
-        m_quickLayout->addWidget(tile, 1);
-        QWidget::setTabOrder(previous, tile);
-        previous = tile;
-    }
-    QWidget::setTabOrder(previous, m_sourceTile);
-    // Fewer than three tiles still take a third of the row each.
-    for (qsizetype i = presets.size(); i < quickPresetCount && !presets.isEmpty(); ++i)
-        m_quickLayout->addStretch(1);
-    m_quickHeading->setVisible(!presets.isEmpty());
-    m_quickRow->setVisible(!presets.isEmpty());
 }
 
 void TransferCard::refreshBadges(const std::optional<TransferPreset> &selected)
@@ -324,16 +258,15 @@ void TransferCard::refreshPaths()
 {
     m_sourceTile->setValue(m_sourcePath.value_or(QString()), tr("Choose source folder"));
     m_destinationTile->setValue(m_destinationPath.value_or(QString()), destinationHint());
-    const bool ready = m_sourcePath.has_value() && m_destinationPath.has_value();
-    m_startButton->setEnabled(ready);
-    m_queueButton->setEnabled(ready);
+    m_backups->setBackups(m_backupPaths, backupHint());
+    m_footer->setReady(m_sourcePath.has_value() && m_destinationPath.has_value());
     // A refusal spoke of the set-up as it was; any change makes it stale.
-    m_refusal->hide();
+    m_footer->hideRefusal();
 }
 
 QString TransferCard::refusalText() const
 {
-    return m_refusal->isHidden() ? QString() : m_refusal->text();
+    return m_footer->refusalText();
 }
 
 void TransferCard::pickSource()
@@ -355,6 +288,26 @@ void TransferCard::pickDestination()
     if (!folder)
         return;
     m_destinationPath = *folder;
+    refreshPaths();
+}
+
+void TransferCard::pickBackup(std::optional<qsizetype> replacing)
+{
+    const std::optional<QString> folder = FolderPicker::pick(this, FolderPicker::Purpose::destination);
+    if (!folder)
+        return;
+    if (replacing && *replacing < m_backupPaths.size())
+        m_backupPaths[*replacing] = *folder;
+    else if (m_backupPaths.size() < maxBackupDestinations)
+        m_backupPaths.append(*folder);
+    refreshPaths();
+}
+
+void TransferCard::removeBackup(qsizetype index)
+{
+    if (index < 0 || index >= m_backupPaths.size())
+        return;
+    m_backupPaths.removeAt(index);
     refreshPaths();
 }
 
@@ -386,6 +339,7 @@ void TransferCard::pickPreset(const QString &id)
     // The store shows the new selection before it saves, so the destination
     // below already follows the picked preset.
     m_presetStore.selectPreset(id);
+    applyPresetChecks(true);
     applyPresetDestinationIfPossible();
 }
 
@@ -398,6 +352,26 @@ void TransferCard::applyPresetDestinationIfPossible()
         m_destinationPath = destination;
         refreshPaths();
     }
+    // Backups follow the main destination's rule: the preset's replace
+    // hand-picked ones, a preset without any leaves them.
+    const QStringList backups = DestinationTemplate::presetBackupDestinations(*selected, *m_sourcePath);
+    if (!backups.isEmpty()) {
+        m_backupPaths = backups.mid(0, maxBackupDestinations);
+        refreshPaths();
+    }
+}
+
+void TransferCard::applyPresetChecks(bool again)
+{
+    const std::optional<TransferPreset> selected = m_presetStore.selectedPreset();
+    if (!selected)
+        return;
+    const auto checks = std::make_tuple(selected->id, selected->hashAlgorithm, selected->writeManifest);
+    if (!again && m_appliedChecks == checks)
+        return;
+    m_appliedChecks = checks;
+    m_footer->setHashAlgorithm(selected->hashAlgorithm);
+    m_manifestSwitch->setChecked(selected->writeManifest);
 }
 
 void TransferCard::openManagePresets()
@@ -419,11 +393,18 @@ void TransferCard::runQuickPreset(const TransferPreset &preset)
         if (!destination)
             return;
     }
+    // Backups as for the main destination: the preset's, else those on the card.
+    QStringList backups = DestinationTemplate::presetBackupDestinations(preset, *source).mid(0, maxBackupDestinations);
+    if (backups.isEmpty())
+        backups = m_backupPaths;
     // The card shows what ran: the tile's preset becomes the selected one, so
-    // the selector and the badges describe this job, not the one before.
+    // the selector, the badges and the checks describe this job, not the one
+    // before.
     m_presetStore.selectPreset(preset.id);
+    applyPresetChecks(true);
     m_sourcePath = source;
     m_destinationPath = destination;
+    m_backupPaths = backups;
     refreshPaths();
     offerJob({
         .source = *source,
@@ -433,6 +414,9 @@ void TransferCard::runQuickPreset(const TransferPreset &preset)
         .startNow = preset.autoStart,
         .includeExtensions = preset.includeExtensions,
         .excludeFolders = preset.excludeFolders,
+        .backupDestinations = backups,
+        .hashAlgorithm = preset.hashAlgorithm,
+        .writeManifest = preset.writeManifest,
     });
 }
 
@@ -442,6 +426,17 @@ QString TransferCard::destinationHint() const
     if (selected && !selected->baseDestinationPath.trimmed().isEmpty())
         return tr("Preset destination (auto-filled)");
     return tr("Choose destination folder");
+}
+
+QString TransferCard::backupHint() const
+{
+    const std::optional<TransferPreset> selected = m_presetStore.selectedPreset();
+    const bool fromPreset = selected && std::any_of(selected->backupBaseDestinations.cbegin(),
+                                                    selected->backupBaseDestinations.cend(),
+                                                    [](const QString &base) { return !base.trimmed().isEmpty(); });
+    if (fromPreset && m_backupPaths.isEmpty())
+        return tr("Preset backup (auto-filled)");
+    return m_backupPaths.isEmpty() ? tr("Add a copy on another drive (optional)") : tr("Add another drive");
 }
 
 void TransferCard::handJobToEngine(bool startNow)
@@ -458,28 +453,37 @@ void TransferCard::handJobToEngine(bool startNow)
         .startNow = startNow,
         .includeExtensions = selected ? selected->includeExtensions : QStringList(),
         .excludeFolders = selected ? selected->excludeFolders : QStringList(),
+        .backupDestinations = m_backupPaths,
+        .hashAlgorithm = m_footer->hashAlgorithm(),
+        .writeManifest = m_manifestSwitch->isChecked(),
     });
 }
 
 bool TransferCard::offerJob(const AddJobRequest &request)
 {
+    // The engine would refuse these folders when the job starts; say so now.
+    const QStringList destinations = QStringList{request.destination} + request.backupDestinations;
+    QString problem = DestinationChecks::destinationsProblem(destinations);
+    for (qsizetype i = 0; i < destinations.size() && problem.isEmpty(); ++i) {
+        problem = DestinationChecks::overlapProblem(request.source, destinations[i]);
+        if (!problem.isEmpty() && i > 0)
+            problem = tr("%1 (on %2)").arg(problem, destinations[i]);
+    }
+    if (!problem.isEmpty()) {
+        m_footer->showRefusal(problem);
+        return false;
+    }
     const QString same = m_engine.sameActiveJob(request);
     if (same.isEmpty()) {
         m_engine.addJob(request);
-        m_refusal->hide();
+        m_footer->hideRefusal();
         return true;
     }
     bool running = false;
     for (const TransferJob &job : m_engine.jobs())
         running = running || (job.id == same && job.status == TransferStatus::running);
-    showRefusal(running ? tr("Already copying: this source goes to this destination with these rules right now.")
-                        : tr("Already in the queue: the same source, destination and rules are waiting there."));
+    m_footer->showRefusal(running
+                              ? tr("Already copying: this source goes to this destination with these rules right now.")
+                              : tr("Already in the queue: the same source, destination and rules are waiting there."));
     return false;
-}
-
-void TransferCard::showRefusal(const QString &text)
-{
-    m_refusal->setText(text);
-    m_refusal->setToolTip(text);
-    m_refusal->show();
 }

@@ -7,15 +7,17 @@
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
 
+class BackupDestinationsView;
+class CardFooter;
 class ElidedLabel;
 class FlowLayout;
 class PathTile;
 class PresetDropdown;
 class PresetStore;
-class QHBoxLayout;
+class QuickPresetRow;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class SmallChipButton;
 class ToggleSwitch;
@@ -23,10 +25,10 @@ class TransferEngine;
 struct AddJobRequest;
 
 // The home screen's panel that sets up a transfer and hands it to the engine.
-// It owns only the source and destination paths; presets are read from the
-// store afresh whenever it announces a change. Its set-up scrolls when the
-// card is short of room; the verification switch and the two buttons below
-// it always stay in view.
+// It owns the source, destination and backup destination paths; presets are
+// read from the store afresh whenever it announces a change. Its set-up
+// scrolls when the card is short of room; the verification switch, the
+// checksum menu and the two buttons below them always stay in view.
 class TransferCard : public QWidget
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
 
     std::optional<QString> sourcePath() const { return m_sourcePath; }
     std::optional<QString> destinationPath() const { return m_destinationPath; }
+    QStringList backupPaths() const { return m_backupPaths; }
     // Why the last press handed no job over; empty when it did.
     QString refusalText() const;
 
@@ -76,11 +79,10 @@ private:
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildStatusLine(QWidget *parent);
     QWidget *buildPresetRow(QWidget *parent);
-    QWidget *buildFooter();
+    QWidget *buildManifestRow(QWidget *parent);
 
     // Redraws what depends on the store: selector, quick presets, badges, hint.
     void refreshFromStore();
-    void refreshQuickPresets(const QList<TransferPreset> &presets);
     void refreshBadges(const std::optional<TransferPreset> &selected);
     // Redraws what depends on the two paths.
     void refreshPaths();
@@ -90,14 +92,20 @@ private:
     void setSource(const QString &folder);
     void pickPreset(const QString &id);
     void applyPresetDestinationIfPossible();
+    // Puts the selected preset's checksum and manifest rule on the card when
+    // the selection or those values changed since last time, or always when
+    // `again` (the user picked the preset anew).
+    void applyPresetChecks(bool again);
+    void pickBackup(std::optional<qsizetype> replacing);
+    void removeBackup(qsizetype index);
     void openManagePresets();
     void runQuickPreset(const TransferPreset &preset);
     QString destinationHint() const;
+    QString backupHint() const;
     void handJobToEngine(bool startNow);
-    // Adds the job unless the same work is already queued, running or
-    // paused; then says so next to the buttons instead.
+    // Adds the job unless its folders overlap or the same work is already
+    // queued, running or paused; then says so next to the buttons instead.
     bool offerJob(const AddJobRequest &request);
-    void showRefusal(const QString &text);
 
     PresetStore &m_presetStore;
     TransferEngine &m_engine;
@@ -105,23 +113,21 @@ private:
     SortMode m_defaultSortMode = SortMode::none;
     std::optional<QString> m_sourcePath;
     std::optional<QString> m_destinationPath;
+    QStringList m_backupPaths;
+    // The preset whose checks the card shows: id, hash, manifest rule.
+    std::optional<std::tuple<QString, HashAlgorithm, bool>> m_appliedChecks;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_setup = nullptr;
-    QWidget *m_footer = nullptr;
+    CardFooter *m_footer = nullptr;
     QWidget *m_statusBox = nullptr;
     ElidedLabel *m_statusLabel = nullptr;
     PresetDropdown *m_presetDropdown = nullptr;
     SmallChipButton *m_manageButton = nullptr;
-    QLabel *m_quickHeading = nullptr;
-    QWidget *m_quickRow = nullptr;
-    QHBoxLayout *m_quickLayout = nullptr;
+    QuickPresetRow *m_quickPresets = nullptr;
     PathTile *m_sourceTile = nullptr;
     PathTile *m_destinationTile = nullptr;
+    BackupDestinationsView *m_backups = nullptr;
+    ToggleSwitch *m_manifestSwitch = nullptr;
     FlowLayout *m_badgeLayout = nullptr;
-    ToggleSwitch *m_verifySwitch = nullptr;
-    QLabel *m_verifyState = nullptr;
-    ElidedLabel *m_refusal = nullptr;
-    QPushButton *m_startButton = nullptr;
-    QPushButton *m_queueButton = nullptr;
 };

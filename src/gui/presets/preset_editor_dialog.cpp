@@ -4,6 +4,7 @@
 #include "gui/style/theme.h"
 #include "core/presets/comma_lists.h"
 #include "core/presets/preset_summary.h"
+#include "gui/presets/backup_folders_editor.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styled_label.h"
@@ -60,6 +61,25 @@ QLabel *heading(const QString &text, QWidget *parent)
     return makeStyledLabel(text, Theme::fontBody, QFont::DemiBold, Theme::text, parent);
 }
 
+// A heading with its sub-text at the left and a switch at the right.
+ToggleSwitch *switchRow(const QString &title, const QString &note, const QString &name, bool on, QVBoxLayout *column,
+                        QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(heading(title, parent));
+    text->addWidget(smallLabel(note, Theme::hintText, parent));
+    row->addLayout(text, 1);
+    auto *toggle = new ToggleSwitch(parent);
+    toggle->setObjectName(name);
+    toggle->setAccessibleName(title);
+    toggle->setChecked(on);
+    row->addWidget(toggle, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    return toggle;
+}
+
 } // namespace
 
 PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &preset, QWidget *parent)
@@ -69,7 +89,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     setObjectName(QStringLiteral("presetEditorDialog"));
     const bool creating = !preset.has_value();
     setWindowTitle(creating ? tr("New preset") : tr("Edit preset"));
-    resize(480, 660);
+    resize(480, 700);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::spaceXl, Theme::spaceL, Theme::spaceXl, Theme::spaceL);
@@ -111,7 +131,8 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     const bool editable = creating || preset->isEditable;
     for (QWidget *input : std::initializer_list<QWidget *>{m_nameEdit, m_baseEdit, m_pickButton, m_templateEdit,
                                                           m_includeEdit, m_excludeEdit, m_duplicateCombo,
-                                                          m_sortCombo, m_autoStartSwitch})
+                                                          m_sortCombo, m_backupEditor, m_hashCombo, m_manifestSwitch,
+                                                          m_autoStartSwitch})
         input->setEnabled(editable);
 }
 
@@ -133,6 +154,8 @@ QWidget *PresetEditorDialog::buildFields()
     m_pickButton->setProperty("kind", QStringLiteral("outlined"));
     connect(m_pickButton, &QPushButton::clicked, this, &PresetEditorDialog::pickBase);
     column->addWidget(fieldDeco(tr("Base destination (optional)"), m_baseEdit, fields, m_pickButton));
+    m_backupEditor = new BackupFoldersEditor(working.backupBaseDestinations, fields);
+    column->addWidget(m_backupEditor);
 
     m_templateEdit = lineEdit(QStringLiteral("templateEdit"), working.destinationSubfolderTemplate,
                               tr("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"), fields);
@@ -163,8 +186,13 @@ QWidget *PresetEditorDialog::buildFields()
     for (SortMode mode : {SortMode::none, SortMode::byDate, SortMode::byFolder, SortMode::mirror})
         m_sortCombo->addItem(DestinationTemplate::sortModeLabel(mode), int(mode));
     m_sortCombo->setCurrentIndex(m_sortCombo->findData(int(working.sortMode)));
-    for (auto [title, combo] : {std::pair{tr("Duplicates"), m_duplicateCombo},
-                                std::pair{tr("Sort"), m_sortCombo}}) {
+    m_hashCombo = new SurfaceComboBox(fields);
+    m_hashCombo->setObjectName(QStringLiteral("hashCombo"));
+    for (HashAlgorithm algorithm : {HashAlgorithm::sha256, HashAlgorithm::xxh64, HashAlgorithm::xxh128, HashAlgorithm::md5})
+        m_hashCombo->addItem(hashAlgorithmLabel(algorithm), int(algorithm));
+    m_hashCombo->setCurrentIndex(m_hashCombo->findData(int(working.hashAlgorithm)));
+    for (auto [title, combo] : {std::pair{tr("Duplicates"), m_duplicateCombo}, std::pair{tr("Sort"), m_sortCombo},
+                                std::pair{tr("Checksum"), m_hashCombo}}) {
         auto *menu = new QVBoxLayout;
         menu->setSpacing(6);
         menu->addWidget(heading(title, fields));
@@ -172,19 +200,11 @@ QWidget *PresetEditorDialog::buildFields()
         column->addLayout(menu);
     }
 
-    auto *autoStartRow = new QHBoxLayout;
-    auto *autoStartText = new QVBoxLayout;
-    autoStartText->setSpacing(2);
-    autoStartText->addWidget(heading(tr("Auto-start"), fields));
-    autoStartText->addWidget(
-        smallLabel(tr("Preset intention; you can still Add to Queue manually."), Theme::hintText, fields));
-    autoStartRow->addLayout(autoStartText, 1);
-    m_autoStartSwitch = new ToggleSwitch(fields);
-    m_autoStartSwitch->setObjectName(QStringLiteral("autoStartSwitch"));
-    m_autoStartSwitch->setAccessibleName(tr("Auto-start"));
-    m_autoStartSwitch->setChecked(working.autoStart);
-    autoStartRow->addWidget(m_autoStartSwitch, 0, Qt::AlignVCenter);
-    column->addLayout(autoStartRow);
+    m_manifestSwitch = switchRow(tr("Write checksum manifest"),
+                                 tr("ASC MHL and a checksum file in every destination of the job."),
+                                 QStringLiteral("manifestSwitch"), working.writeManifest, column, fields);
+    m_autoStartSwitch = switchRow(tr("Auto-start"), tr("Preset intention; you can still Add to Queue manually."),
+                                  QStringLiteral("autoStartSwitch"), working.autoStart, column, fields);
 
     column->addStretch(1);
     return fields;
@@ -232,5 +252,8 @@ TransferPreset PresetEditorDialog::buildPreset() const
     preset.includeExtensions = CommaLists::parseExtensions(m_includeEdit->text());
     preset.excludeFolders = CommaLists::parseFolders(m_excludeEdit->text());
     preset.autoStart = m_autoStartSwitch->isChecked();
+    preset.backupBaseDestinations = m_backupEditor->folders();
+    preset.hashAlgorithm = HashAlgorithm(m_hashCombo->currentData().toInt());
+    preset.writeManifest = m_manifestSwitch->isChecked();
     return preset;
 }

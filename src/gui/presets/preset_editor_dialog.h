@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class BackupFoldersEditor;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -41,5 +42,8 @@ private:
     QLineEdit *m_excludeEdit;
     QComboBox *m_duplicateCombo;
     QComboBox *m_sortCombo;
+    BackupFoldersEditor *m_backupEditor;
+    QComboBox *m_hashCombo;
+    ToggleSwitch *m_manifestSwitch;
     ToggleSwitch *m_autoStartSwitch;
 };

@@ -45,6 +45,7 @@ ActiveTile::ActiveTile(const TransferQueueBackend &backend, QWidget *parent)
     , m_source(new ElidedLabel({}, this))
     , m_chip(new PillLabel({}, this))
     , m_destination(line(QStringLiteral("destinationLabel"), Theme::fontSecondary + 1, Theme::hintText, this))
+    , m_backups(line(QStringLiteral("backupsLabel"), Theme::fontSecondary + 1, Theme::hintText, this))
     , m_progress(new QProgressBar(this))
     , m_stage(line(QStringLiteral("stageLabel"), Theme::fontSecondary + 1, Theme::secondaryText, this))
     , m_percent(new QLabel(this))
@@ -82,6 +83,7 @@ ActiveTile::ActiveTile(const TransferQueueBackend &backend, QWidget *parent)
     top->addWidget(m_chip, 0, Qt::AlignVCenter);
     layout->addLayout(top);
     layout->addWidget(m_destination);
+    layout->addWidget(m_backups);
     layout->addSpacing(4);
     layout->addWidget(m_progress);
     layout->addSpacing(2);
@@ -115,6 +117,9 @@ void ActiveTile::setJob(const TransferJob &job)
     m_source->setToolTip(job.source);
     m_destination->setText(tr("to %1").arg(job.destination));
     m_destination->setToolTip(job.destination);
+    m_backups->setPaths(JobFigures::backupsPrefix(), job.backupDestinations);
+    m_backups->setToolTip(job.backupDestinations.join(QLatin1Char('\n')));
+    m_backups->setVisible(!job.backupDestinations.isEmpty());
     const auto chip = TransferQueueRules::activeChip(job.status);
     m_chip->setText(chip.text);
     if (m_chip->color() != chip.color)

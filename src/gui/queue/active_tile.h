@@ -37,6 +37,7 @@ private:
     ElidedLabel *m_source;
     PillLabel *m_chip;
     ElidedLabel *m_destination;
+    ElidedLabel *m_backups;
     QProgressBar *m_progress;
     ElidedLabel *m_stage;
     QLabel *m_percent;

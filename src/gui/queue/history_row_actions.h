@@ -19,13 +19,13 @@ struct HistoryCardState
 };
 
 // What can be done with a finished job from its history row, in menu order.
-// A new action (a report, once one exists) is one more entry here.
+// A new action is one more entry here.
 class HistoryRowActions
 {
     Q_DECLARE_TR_FUNCTIONS(HistoryRowActions)
 
 public:
-    enum class Action { retry, ejectCard, openDestination, copyError, remove };
+    enum class Action { retry, ejectCard, openDestination, report, copyError, remove };
 
     struct Entry
     {
@@ -35,8 +35,8 @@ public:
     };
 
     // Retry for a failed or cancelled job, Eject card for a card that can be
-    // ejected, Open destination, Copy error text when there is an error,
-    // Remove from history.
+    // ejected, Open destination, Report when the job's file records were
+    // kept, Copy error text when there is an error, Remove from history.
     static QList<Entry> forJob(const TransferJob &job, const HistoryCardState &card = {});
     static bool offersRetry(const TransferJob &job);
     static bool offersEject(const HistoryCardState &card) { return card.canEject || card.ejecting; }

@@ -5,6 +5,7 @@
 #include "gui/queue/transfer_queue_rules.h"
 #include "gui/style/icons.h"
 #include "gui/style/theme.h"
+#include "gui/widgets/elided_paths.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -45,13 +46,19 @@ int textLeft(const QRect &tile)
     return tile.left() + padding + iconSize + 12;
 }
 
-// The error's words on at most two lines, the last one elided.
-QStringList errorLinesFor(const QString &text, const QFont &font, int width)
+// The error's words on at most two lines, the last one elided. A failure on
+// one of several destinations keeps that destination in view on the second.
+QStringList errorLinesFor(const TransferJob &job, const QFont &font, int width)
 {
+    const QFontMetrics metrics(font);
+    if (const auto place = JobFigures::failurePlace(job)) {
+        return {metrics.elidedText(place->wording, Qt::ElideRight, width),
+                metrics.elidedText(HistoryRowDelegate::tr("on %1").arg(place->destination), Qt::ElideMiddle, width)};
+    }
+    const QString &text = job.errorMessage;
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
-    const QFontMetrics metrics(font);
     while (lines.size() < errorLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -77,7 +84,8 @@ HistoryRowDelegate::HistoryRowDelegate(QObject *parent)
 int HistoryRowDelegate::rowHeight(const TransferJob &job)
 {
     const int error = hasErrorBlock(job) ? 4 + errorLines * errorLine : 0;
-    return padding + sourceLine + 2 + destinationLine + error + 8 + buttonHeight + padding - 2 + rowGap;
+    const int backups = job.backupDestinations.isEmpty() ? 0 : destinationLine;
+    return padding + sourceLine + 2 + destinationLine + backups + error + 8 + buttonHeight + padding - 2 + rowGap;
 }
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -245,6 +253,15 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawText(QRect(left, y, right - left, destinationLine), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(smallFont).elidedText(destination, Qt::ElideMiddle, right - left));
     y += destinationLine;
+    if (!job.backupDestinations.isEmpty()) {
+        const QFontMetrics metrics(smallFont);
+        const QString prefix = JobFigures::backupsPrefix();
+        const QString backups = ElidedPaths::fit(metrics, job.backupDestinations, ElidedPaths::separator,
+                                                 right - left - metrics.horizontalAdvance(prefix));
+        painter->drawText(QRect(left, y, right - left, destinationLine), Qt::AlignLeft | Qt::AlignVCenter,
+                          prefix + backups);
+        y += destinationLine;
+    }
 
     if (hasErrorBlock(job)) {
         y += 4;
@@ -253,7 +270,7 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setFont(errorFont);
         painter->setPen(Theme::red);
         const int errorLeft = left + 19;
-        for (const QString &line : errorLinesFor(job.errorMessage, errorFont, right - errorLeft)) {
+        for (const QString &line : errorLinesFor(job, errorFont, right - errorLeft)) {
             painter->drawText(QRect(errorLeft, y, right - errorLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += errorLine;
         }
@@ -354,9 +371,9 @@ bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         else if (button == Button::more)
             tip = tr("More actions");
         else if (TransferQueueRules::showsErrorRow(job))
-            tip = job.errorMessage;
+            tip = job.errorMessage + QStringLiteral("\n\n") + JobFigures::pathsText(job);
         else
-            tip = job.source + QLatin1Char('\n') + job.destination;
+            tip = JobFigures::pathsText(job);
         QToolTip::showText(event->globalPos(), tip, view);
         return true;
     }

@@ -178,3 +178,29 @@ QString JobFigures::historyFigures(const TransferJob &job, const QDateTime &now)
                              : QString();
     return joined({endedText(TransferQueueRules::endedAt(job), now), size, files, took});
 }
+
+QString JobFigures::backupsPrefix()
+{
+    return tr("also to ");
+}
+
+QString JobFigures::pathsText(const TransferJob &job)
+{
+    QStringList lines{job.source, tr("to %1").arg(job.destination)};
+    for (const QString &backup : job.backupDestinations)
+        lines.append(backupsPrefix() + backup);
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<JobFigures::FailurePlace> JobFigures::failurePlace(const TransferJob &job)
+{
+    if (job.backupDestinations.isEmpty())
+        return std::nullopt;
+    // The engine ends such a message with " (on <destination>)".
+    for (const QString &destination : job.destinations()) {
+        const QString suffix = QStringLiteral(" (on %1)").arg(destination);
+        if (job.errorMessage.endsWith(suffix))
+            return FailurePlace{job.errorMessage.chopped(suffix.size()), destination};
+    }
+    return std::nullopt;
+}

@@ -41,4 +41,20 @@ public:
     // A history row's figures: when it ended, the size, the files and how
     // long it took, e.g. "Today 14:32 · 14.8 GB · 340 files · 4 min 12 s".
     static QString historyFigures(const TransferJob &job, const QDateTime &now);
+
+    // "also to ", before a job's backup destinations.
+    static QString backupsPrefix();
+    // The source and every destination, one a line, for a tooltip.
+    static QString pathsText(const TransferJob &job);
+
+    // A failure on one destination of several, split into what happened
+    // and where: "Drive is full (on /media/b)" gives "Drive is full" and
+    // "/media/b". Nothing for a job of one destination or an error that
+    // names none.
+    struct FailurePlace
+    {
+        QString wording;
+        QString destination;
+    };
+    static std::optional<FailurePlace> failurePlace(const TransferJob &job);
 };

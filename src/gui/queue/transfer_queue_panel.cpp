@@ -7,6 +7,7 @@
 #include "gui/queue/history_list.h"
 #include "gui/queue/job_list_model.h"
 #include "gui/queue/transfer_queue_rules.h"
+#include "gui/report/report_dialog.h"
 #include "gui/style/icons.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/elided_label.h"
@@ -315,6 +316,9 @@ void TransferQueuePanel::runHistoryAction(HistoryRowActions::Action action, cons
     case HistoryRowActions::Action::openDestination:
         if (m_backend.openFolder)
             m_backend.openFolder(job.destination);
+        break;
+    case HistoryRowActions::Action::report:
+        ReportDialog::showFor(job, this);
         break;
     case HistoryRowActions::Action::copyError:
         QGuiApplication::clipboard()->setText(job.errorMessage);

@@ -43,6 +43,7 @@ const char *fileName(Shape shape)
     case Shape::gear: return "gear";
     case Shape::more: return "more";
     case Shape::pencil: return "pencil";
+    case Shape::report: return "report";
     case Shape::retry: return "retry";
     case Shape::route: return "route";
     case Shape::sdCard: return "sd-card";

@@ -30,6 +30,7 @@ enum class Shape {
     gear,
     more,
     pencil,
+    report,
     retry,
     route,
     sdCard,
@@ -48,9 +49,10 @@ inline constexpr Shape allShapes[] = {
     Shape::checkCircle,   Shape::chevronDown,  Shape::chevronRight, Shape::copy,
     Shape::cross,         Shape::eject,        Shape::emptyCircle,  Shape::folder,
     Shape::folderCopy,    Shape::folderOpen,   Shape::gear,         Shape::more,
-    Shape::pencil,        Shape::retry,        Shape::route,        Shape::sdCard,
-    Shape::sliders,       Shape::sparkle,      Shape::statusCancelled, Shape::statusCompleted,
-    Shape::statusFailed,  Shape::statusUnknown, Shape::tray,        Shape::verified,
+    Shape::pencil,        Shape::report,       Shape::retry,        Shape::route,
+    Shape::sdCard,        Shape::sliders,      Shape::sparkle,      Shape::statusCancelled,
+    Shape::statusCompleted, Shape::statusFailed, Shape::statusUnknown, Shape::tray,
+    Shape::verified,
 };
 
 // The application's own icon (the installed one, where the theme has it).

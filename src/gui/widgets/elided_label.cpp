@@ -1,6 +1,7 @@
 #include "gui/widgets/elided_label.h"
 
 #include "gui/style/theme.h"
+#include "gui/widgets/elided_paths.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -16,9 +17,23 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
 
 void ElidedLabel::setText(const QString &text)
 {
+    m_paths.clear();
+    m_pathsPrefix.clear();
     if (text == m_text)
         return;
     m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setPaths(const QString &prefix, const QStringList &paths)
+{
+    const QString text = prefix + paths.join(ElidedPaths::separator);
+    if (text == m_text && paths == m_paths && prefix == m_pathsPrefix)
+        return;
+    m_text = text;
+    m_pathsPrefix = prefix;
+    m_paths = paths;
     updateGeometry();
     update();
 }
@@ -82,6 +97,9 @@ int ElidedLabel::heightForWidth(int width) const
 QStringList ElidedLabel::layoutLines(int width) const
 {
     const QFontMetrics metrics(paintFont());
+    if (!m_paths.isEmpty())
+        return {m_pathsPrefix
+                + ElidedPaths::fit(metrics, m_paths, ElidedPaths::separator, qMax(0, width - metrics.horizontalAdvance(m_pathsPrefix)))};
     if (m_maxLines == 1 || width <= 0)
         return {metrics.elidedText(m_text, m_elideMode, qMax(0, width))};
 

@@ -17,6 +17,9 @@ public:
     void setMaxLines(int lines);
     // Where a single line loses its text; paths read best cut in the middle.
     void setElideMode(Qt::TextElideMode mode);
+    // One line of `prefix` and then `paths` apart, each cut in its middle
+    // where they do not fit together (see ElidedPaths).
+    void setPaths(const QString &prefix, const QStringList &paths);
     void setColor(const QColor &color);
     // Pixel size and weight in one call, as every use sets both.
     void setFontStyle(int pixelSize, QFont::Weight weight = QFont::Normal);
@@ -37,6 +40,9 @@ private:
     QFont paintFont() const;
 
     QString m_text;
+    // Set by setPaths(); then m_text is prefix and paths, uncut.
+    QString m_pathsPrefix;
+    QStringList m_paths;
     int m_maxLines = 1;
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
     QColor m_color;

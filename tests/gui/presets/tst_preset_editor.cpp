@@ -25,6 +25,9 @@ TransferPreset storedPreset()
     preset.excludeFolders = {QStringLiteral("cache")};
     preset.autoStart = true;
     preset.isDeletable = false;
+    preset.backupBaseDestinations = {QStringLiteral("/Volumes/Shuttle"), QStringLiteral("/Volumes/RAID")};
+    preset.hashAlgorithm = HashAlgorithm::xxh128;
+    preset.writeManifest = true;
     return preset;
 }
 
@@ -67,6 +70,14 @@ private slots:
         QCOMPARE(sort->itemText(3), QStringLiteral("Mirror folders"));
         QVERIFY(!child<ToggleSwitch>(dialog, "autoStartSwitch")->isChecked());
         QVERIFY(child<QLineEdit>(dialog, "nameEdit")->isEnabled());
+        auto *hash = child<QComboBox>(dialog, "hashCombo");
+        QCOMPARE(hash->currentText(), QStringLiteral("SHA-256"));
+        QCOMPARE(hash->count(), 4);
+        QCOMPARE(hash->itemText(1), QStringLiteral("xxHash64"));
+        QCOMPARE(hash->itemText(2), QStringLiteral("xxHash128"));
+        QCOMPARE(hash->itemText(3), QStringLiteral("MD5"));
+        QVERIFY(!child<ToggleSwitch>(dialog, "manifestSwitch")->isChecked());
+        QVERIFY(dialog.findChildren<QLineEdit *>(QStringLiteral("backupEdit")).isEmpty());
     }
 
     void createBuildsPreset()
@@ -80,6 +91,12 @@ private slots:
         child<QComboBox>(dialog, "duplicateCombo")->setCurrentIndex(1);
         child<QComboBox>(dialog, "sortCombo")->setCurrentIndex(3);
         QTest::mouseClick(child<ToggleSwitch>(dialog, "autoStartSwitch"), Qt::LeftButton);
+        child<QComboBox>(dialog, "hashCombo")->setCurrentIndex(1);
+        QTest::mouseClick(child<ToggleSwitch>(dialog, "manifestSwitch"), Qt::LeftButton);
+        for (const char *text : {" /Volumes/Shuttle ", "   ", "/Volumes/RAID"}) {
+            QTest::mouseClick(child<QPushButton>(dialog, "addBackupButton"), Qt::LeftButton);
+            dialog.findChildren<QLineEdit *>(QStringLiteral("backupEdit")).last()->setText(QString::fromLatin1(text));
+        }
 
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
@@ -100,6 +117,10 @@ private slots:
         QCOMPARE(preset->duplicateAction, DuplicateAction::overwrite);
         QCOMPARE(preset->sortMode, SortMode::mirror);
         QVERIFY(preset->autoStart);
+        // Blank backup folders are left out; the others trimmed, in order.
+        QCOMPARE(preset->backupBaseDestinations, (QStringList{"/Volumes/Shuttle", "/Volumes/RAID"}));
+        QCOMPARE(preset->hashAlgorithm, HashAlgorithm::xxh64);
+        QVERIFY(preset->writeManifest);
         QVERIFY(!preset->isSystemPreset);
         QVERIFY(preset->isEditable);
         QVERIFY(preset->isDeletable);
@@ -134,6 +155,9 @@ private slots:
         QCOMPARE(child<QComboBox>(dialog, "duplicateCombo")->currentText(), QStringLiteral("Skip"));
         QCOMPARE(child<QComboBox>(dialog, "sortCombo")->currentText(), QStringLiteral("File type"));
         QVERIFY(child<ToggleSwitch>(dialog, "autoStartSwitch")->isChecked());
+        QCOMPARE(child<QComboBox>(dialog, "hashCombo")->currentText(), QStringLiteral("xxHash128"));
+        QVERIFY(child<ToggleSwitch>(dialog, "manifestSwitch")->isChecked());
+        QCOMPARE(dialog.findChildren<QLineEdit *>(QStringLiteral("backupEdit")).size(), 2);
 
         QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
         // Saved without changes: the same record, id and protection flags included.
@@ -162,7 +186,8 @@ private slots:
         basic.isDeletable = false;
         PresetEditorDialog dialog(basic);
         for (const char *name : {"nameEdit", "baseEdit", "pickBaseButton", "templateEdit", "includeEdit",
-                                 "excludeEdit", "duplicateCombo", "sortCombo", "autoStartSwitch"})
+                                 "excludeEdit", "duplicateCombo", "sortCombo", "backupFoldersEditor", "hashCombo",
+                                 "manifestSwitch", "autoStartSwitch"})
             QVERIFY2(!child<QWidget>(dialog, name)->isEnabled(), name);
         QVERIFY(child<QPushButton>(dialog, "saveButton")->isEnabled());
         QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
@@ -185,6 +210,30 @@ private slots:
         FolderPicker::setFunction([](QWidget *) { return std::optional<QString>(QStringLiteral("/Volumes/New")); });
         QTest::mouseClick(child<QPushButton>(dialog, "pickBaseButton"), Qt::LeftButton);
         QCOMPARE(base->text(), QStringLiteral("/Volumes/New"));
+    }
+
+    void backupFoldersAddPickAndRemove()
+    {
+        PresetEditorDialog dialog(storedPreset());
+        dialog.show();
+        const auto edits = [&] { return dialog.findChildren<QLineEdit *>(QStringLiteral("backupEdit")); };
+        auto *add = child<QPushButton>(dialog, "addBackupButton");
+        QVERIFY(add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(edits().size(), 3);
+        // Three is what a job takes.
+        QVERIFY(!add->isVisible());
+
+        FolderPicker::setFunction([](QWidget *) { return std::optional<QString>(QStringLiteral("/Volumes/Third")); });
+        QTest::mouseClick(dialog.findChildren<QPushButton *>(QStringLiteral("pickBackupButton")).last(), Qt::LeftButton);
+        QCOMPARE(edits().last()->text(), QStringLiteral("/Volumes/Third"));
+
+        // Removing the first keeps the others in their order.
+        QTest::mouseClick(dialog.findChildren<QAbstractButton *>(QStringLiteral("removeBackupButton")).first(),
+                          Qt::LeftButton);
+        QVERIFY(add->isVisible());
+        QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+        QCOMPARE(dialog.savedPreset()->backupBaseDestinations, (QStringList{"/Volumes/RAID", "/Volumes/Third"}));
     }
 
     void dismissalGivesNothing_data()

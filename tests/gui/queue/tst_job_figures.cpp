@@ -179,6 +179,52 @@ private slots:
         early.finishedAt = done.finishedAt;
         QCOMPARE(JobFigures::historyFigures(early, now), QStringLiteral("Today 14:32"));
     }
+
+    void failurePlace_data()
+    {
+        QTest::addColumn<QStringList>("backups");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("wording");
+        QTest::addColumn<QString>("destination");
+        const QStringList two{"/media/shuttle", "/media/raid (2)"};
+        QTest::newRow("a backup") << two << "Drive is full (on /media/shuttle)" << "Drive is full" << "/media/shuttle";
+        QTest::newRow("brackets in the path")
+            << two << "Permission denied (on /media/raid (2))" << "Permission denied" << "/media/raid (2)";
+        QTest::newRow("the main one") << two << "Drive is full (on /footage/A)" << "Drive is full" << "/footage/A";
+        QTest::newRow("a folder not of the job") << two << "Drive is full (on /elsewhere)" << "" << "";
+        QTest::newRow("names none") << two << "Source folder not found" << "" << "";
+        // One destination: the engine names none, whatever the text says.
+        QTest::newRow("one destination") << QStringList{} << "Drive is full (on /footage/A)" << "" << "";
+    }
+
+    void failurePlace()
+    {
+        QFETCH(QStringList, backups);
+        QFETCH(QString, error);
+        QFETCH(QString, wording);
+        QFETCH(QString, destination);
+        TransferJob job;
+        job.status = TransferStatus::failed;
+        job.destination = QStringLiteral("/footage/A");
+        job.backupDestinations = backups;
+        job.errorMessage = error;
+        const auto place = JobFigures::failurePlace(job);
+        QCOMPARE(place.has_value(), !destination.isEmpty());
+        if (place) {
+            QCOMPARE(place->wording, wording);
+            QCOMPARE(place->destination, destination);
+        }
+    }
+
+    void pathsText()
+    {
+        TransferJob job;
+        job.source = QStringLiteral("/cards/A");
+        job.destination = QStringLiteral("/footage/A");
+        QCOMPARE(JobFigures::pathsText(job), QStringLiteral("/cards/A\nto /footage/A"));
+        job.backupDestinations = {QStringLiteral("/media/b"), QStringLiteral("/media/c")};
+        QCOMPARE(JobFigures::pathsText(job), QStringLiteral("/cards/A\nto /footage/A\nalso to /media/b\nalso to /media/c"));
+    }
 };
 
 QTEST_MAIN(TestJobFigures)

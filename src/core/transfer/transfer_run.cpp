@@ -475,6 +475,8 @@ void TransferRun::fail(const std::exception &error, const QString &message, cons
 
 void TransferRun::fileFinished(const SourceFile &file, const QList<FileRecord> &records)
 {
+    if (m_shared.hooks.afterFileRecorded)
+        m_shared.hooks.afterFileRecorded(records);
     if (m_shared.keepRecordsFiles)
         JobRecordsFile::append(m_id, records);
     m_records.append(records);

@@ -34,6 +34,8 @@ struct TransferHooks
     std::function<void()> beforeRead = {};
     // With the bytes each read of a source file brought.
     std::function<void(std::int64_t bytes)> afterSourceRead = {};
+    // As a file's records are made: its copies are named and on their medium.
+    std::function<void(const QList<FileRecord> &records)> afterFileRecorded = {};
 };
 
 // What the engine's GUI-thread operations and the threads of its runs share.

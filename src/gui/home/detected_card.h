@@ -37,6 +37,7 @@ struct DetectedCard
     // Where that preset puts the import; nullopt when the preset has no
     // destination, so Import asks for a folder.
     std::optional<QString> destination;
+    QStringList backupDestinations; // where the preset puts the backups
     QString alreadyImported; // "Already imported on …", or empty
     State state = State::reading;
     // Just inserted and not started by itself: the row asks, as a banner.

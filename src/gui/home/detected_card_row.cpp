@@ -142,6 +142,8 @@ QString DetectedCardRow::detailsText(const DetectedCard &card)
     parts.append(card.folders.isEmpty() ? tr("Whole card") : card.folders.join(QStringLiteral(", ")));
     parts.append(card.destination ? tr("to %1").arg(*card.destination)
                                   : tr("the preset has no destination: Import asks for a folder"));
+    if (!card.backupDestinations.isEmpty())
+        parts.append(tr("backup to %1").arg(card.backupDestinations.join(QStringLiteral(", "))));
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 

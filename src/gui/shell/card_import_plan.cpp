@@ -31,6 +31,11 @@ std::optional<QString> destinationFor(const TransferPreset &preset, const QStrin
     return DestinationTemplate::presetDestination(preset, mountPoint);
 }
 
+QStringList backupDestinationsFor(const TransferPreset &preset, const QString &mountPoint)
+{
+    return DestinationTemplate::presetBackupDestinations(preset, mountPoint).mid(0, maxBackupDestinations);
+}
+
 QList<AddJobRequest> jobsFor(const CardInspection &inspection, const TransferPreset &preset,
                              const QString &destination, const QString &importId)
 {
@@ -43,6 +48,7 @@ QList<AddJobRequest> jobsFor(const CardInspection &inspection, const TransferPre
         origin.fileCount = inspection.fingerprint->fileCount;
         origin.totalBytes = inspection.fingerprint->totalBytes;
     }
+    const QStringList backups = backupDestinationsFor(preset, inspection.card.mountPoint);
     QList<AddJobRequest> requests;
     for (const QString &source : inspection.sources) {
         requests.append({.source = source,
@@ -52,6 +58,9 @@ QList<AddJobRequest> jobsFor(const CardInspection &inspection, const TransferPre
                          .startNow = true,
                          .includeExtensions = preset.includeExtensions,
                          .excludeFolders = preset.excludeFolders,
+                         .backupDestinations = backups,
+                         .hashAlgorithm = preset.hashAlgorithm,
+                         .writeManifest = preset.writeManifest,
                          .card = origin});
     }
     return requests;

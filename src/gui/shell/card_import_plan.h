@@ -27,6 +27,8 @@ std::optional<TransferPreset> presetFor(const QList<TransferPreset> &presets, co
 // Where `preset` puts an import of the card mounted at `mountPoint`: its
 // folder names the card ({SOURCE_NAME} is the card's name, not "DCIM").
 std::optional<QString> destinationFor(const TransferPreset &preset, const QString &mountPoint);
+// Where `preset` puts the backups of that import, named the same way.
+QStringList backupDestinationsFor(const TransferPreset &preset, const QString &mountPoint);
 
 // One job per source of the inspection, each as Start Transfer would add it
 // with `preset`, all marked as the import `importId` of the card.

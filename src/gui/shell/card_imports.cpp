@@ -273,6 +273,8 @@ QList<DetectedCard> CardImports::detectedCards() const
         if (const std::optional<TransferPreset> preset = presetFor(card)) {
             row.presetId = preset->id;
             row.destination = CardImportPlan::destinationFor(*preset, card.volume.mountPoint);
+            if (row.destination)
+                row.backupDestinations = CardImportPlan::backupDestinationsFor(*preset, card.volume.mountPoint);
         }
         if (card.inspection && m_recorder.ledger()) {
             if (const auto known = m_recorder.ledger()->verifiedImport(*card.inspection))

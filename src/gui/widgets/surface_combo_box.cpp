@@ -12,6 +12,36 @@ SurfaceComboBox::SurfaceComboBox(QWidget *parent)
     setMinimumHeight(38);
 }
 
+namespace {
+constexpr int arrowSize = 16;
+}
+
+QFont SurfaceComboBox::itemFont() const
+{
+    QFont itemFont = font();
+    itemFont.setPixelSize(Theme::fontBody);
+    itemFont.setWeight(QFont::DemiBold);
+    return itemFont;
+}
+
+QSize SurfaceComboBox::sizeHint() const
+{
+    QSize hint = QComboBox::sizeHint();
+    if (sizeAdjustPolicy() != QComboBox::AdjustToContents)
+        return hint;
+    const QFontMetrics metrics(itemFont());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(itemText(i)));
+    hint.setWidth(Theme::spaceM + widest + Theme::spaceXs + arrowSize + Theme::spaceS + 2);
+    return hint;
+}
+
+QSize SurfaceComboBox::minimumSizeHint() const
+{
+    return sizeAdjustPolicy() == QComboBox::AdjustToContents ? sizeHint() : QComboBox::minimumSizeHint();
+}
+
 void SurfaceComboBox::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -45,15 +75,11 @@ void SurfaceComboBox::paintEvent(QPaintEvent *)
     const qreal radius = qMin<qreal>(Theme::radiusButton, height() / 2.0);
     painter.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), radius, radius);
 
-    const int arrowSize = 16;
     const QRectF arrow(width() - Theme::spaceS - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize);
     Icons::paint(painter, Icons::Shape::chevronDown, arrow, isEnabled() ? Theme::secondaryText : Theme::hintText);
 
     if (currentIndex() < 0)
         return;
-    QFont itemFont = font();
-    itemFont.setPixelSize(Theme::fontBody);
-    itemFont.setWeight(QFont::DemiBold);
-    painter.setFont(itemFont);
+    painter.setFont(itemFont());
     paintCurrentItem(painter, QRect(Theme::spaceM, 0, int(arrow.left()) - Theme::spaceXs - Theme::spaceM, height()));
 }

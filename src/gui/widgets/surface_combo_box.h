@@ -11,6 +11,11 @@ class SurfaceComboBox : public QComboBox
 public:
     explicit SurfaceComboBox(QWidget *parent = nullptr);
 
+    // With AdjustToContents, wide enough for the widest item as it is drawn
+    // (the drawn font is bolder than the widget's), and never squeezed below.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -19,5 +24,7 @@ protected:
     virtual void paintCurrentItem(QPainter &painter, const QRect &area);
 
 private:
+    QFont itemFont() const;
+
     bool m_hovered = false;
 };

@@ -83,7 +83,9 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TempDataFolder>();
-        m_engine = std::make_unique<TransferEngine>(TransferEngine::Options{.persistState = false});
+        // Kept in the temporary data folder: a report is made from the job's records file.
+        m_engine = std::make_unique<TransferEngine>();
+        QTRY_VERIFY(m_engine->isLoaded());
         m_suggested.clear();
         SaveFilePicker::setFunction([this](QWidget *, const QString &suggested, const QString &) {
             m_suggested << suggested;

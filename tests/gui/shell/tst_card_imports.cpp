@@ -279,6 +279,37 @@ private slots:
         }
     }
 
+    void importCarriesThePresetsBackupsAndChecks()
+    {
+        writeSettingsFile(R"({"hasSeenOnboarding":true})");
+        TransferPreset preset = presetTo("a", "Two drives", m_home->path("footage"));
+        preset.backupBaseDestinations = {m_home->path("shuttle")};
+        preset.hashAlgorithm = HashAlgorithm::xxh128;
+        preset.writeManifest = true;
+        CardApp app;
+        QVERIFY(app.open({preset}));
+        const CardVolume card = cardIn(*m_home);
+        app.watcher->mount(card);
+        QVERIFY(app.ready(card));
+        QVERIFY(DetectedCardRow::detailsText(app.row(card)->card())
+                    .contains(QStringLiteral("backup to ") + m_home->path("shuttle/EOS_DIGITAL")));
+        QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
+
+        QCOMPARE(app.jobs().size(), 2);
+        for (const TransferJob &job : app.jobs()) {
+            // The backup names the card as the main destination does.
+            QCOMPARE(job.backupDestinations, QStringList{m_home->path("shuttle/EOS_DIGITAL")});
+            QCOMPARE(job.hashAlgorithm, HashAlgorithm::xxh128);
+            QVERIFY(job.writeManifest);
+        }
+        QTRY_VERIFY(allEnded(app.jobs()));
+        for (const QString &root : {m_home->path("footage/EOS_DIGITAL"), m_home->path("shuttle/EOS_DIGITAL")}) {
+            QCOMPARE(TestFiles::readFile(root + "/100CANON/IMG_0001.JPG"), QByteArray("jpeg one"));
+            QCOMPARE(TestFiles::readFile(root + "/C0001.MP4"), QByteArray("clip"));
+            QVERIFY2(QFileInfo::exists(root + "/tovanel.xxh128"), qPrintable(root));
+        }
+    }
+
     void importFullCardDecidesTheSources()
     {
         writeSettingsFile(R"({"hasSeenOnboarding":true})");

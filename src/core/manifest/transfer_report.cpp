@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace TransferReport {
 
@@ -78,6 +80,10 @@ QList<FileRecord> latestRecords(const QList<FileRecord> &records)
             latest[it.value()] = record;
         }
     }
+    // Read as a listing: by path, each file's destinations together.
+    std::stable_sort(latest.begin(), latest.end(), [](const FileRecord &a, const FileRecord &b) {
+        return std::tie(a.relativePath, a.destinationIndex) < std::tie(b.relativePath, b.destinationIndex);
+    });
     return latest;
 }
 

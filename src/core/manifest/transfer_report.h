@@ -13,8 +13,8 @@
 // as CSV (one row per file) or as PDF from the same HTML.
 namespace TransferReport {
 
-// Each file's last record per destination, in the order first met: a job
-// that resumed after a stop recorded some files twice.
+// Each file's last record per destination (a job that resumed after a stop
+// recorded some files twice), by path and then destination.
 QList<FileRecord> latestRecords(const QList<FileRecord> &records);
 
 QString html(const TransferJob &job, const QList<FileRecord> &records);

@@ -50,13 +50,18 @@ class TestTransferReport : public QObject
 private slots:
     void latestRecordPerFileAndDestination()
     {
-        const QList<FileRecord> records{record("a.mov", 0, FileOutcome::copied, false),
+        const QList<FileRecord> records{record("b.mov", 1, FileOutcome::copied, false),
                                         record("a.mov", 1, FileOutcome::copied, false),
+                                        record("a.mov", 0, FileOutcome::copied, false),
                                         record("a.mov", 0, FileOutcome::alreadyThere, true)};
         const QList<FileRecord> latest = TransferReport::latestRecords(records);
-        QCOMPARE(latest.size(), 2);
+        QCOMPARE(latest.size(), 3);
+        // Listed by path, then destination, whatever order the copies ended in.
+        QCOMPARE(latest[0].relativePath, QByteArray("a.mov"));
+        QCOMPARE(latest[0].destinationIndex, 0);
         QCOMPARE(latest[0].outcome, FileOutcome::alreadyThere); // resumed after a stop: the later one counts
         QCOMPARE(latest[1].destinationIndex, 1);
+        QCOMPARE(latest[2].relativePath, QByteArray("b.mov"));
     }
 
     void csvHasARowPerFile()

@@ -247,6 +247,17 @@ void renameNoReplace(const FsPath &from, const FsPath &to)
     renameReplacing(from, to); // no links either (FAT): the gap is unavoidable
 }
 
+void linkUnnamed(int fd, const FsPath &to)
+{
+    // Through /proc, which needs no privilege; AT_EMPTY_PATH needs one.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return;
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+        return;
+    throw FileError("rename", to, errno);
+}
+
 void renameReplacing(const FsPath &from, const FsPath &to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)

@@ -105,6 +105,9 @@ bool makeFolders(const FsPath &path);
 // Renames without replacing an existing `to` (fails with EEXIST).
 void renameNoReplace(const FsPath &from, const FsPath &to);
 void renameReplacing(const FsPath &from, const FsPath &to);
+// Gives the unnamed file open as `fd` (O_TMPFILE) the name `to`, which must
+// not exist yet (fails with EEXIST).
+void linkUnnamed(int fd, const FsPath &to);
 
 // Waits until everything written to the file system holding `fd` is on its
 // medium (data and metadata, one journal commit for many files).

@@ -229,11 +229,14 @@ void CopyFinisher::finishFile(CopiedFile &file)
                 throw FinishingStopped{};
             if (!result.passed) {
                 // A copy that does not match is no copy: the next run writes it afresh.
-                ::unlink(target.plan.temporaryPath.c_str());
+                if (!target.plan.unnamed)
+                    ::unlink(target.plan.temporaryPath.c_str());
                 throw VerificationFailed{result.message};
             }
         }
-        if (target.plan.replacesExisting)
+        if (target.plan.unnamed)
+            FileOps::linkUnnamed(target.file.fd(), target.plan.finalPath);
+        else if (target.plan.replacesExisting)
             FileOps::renameReplacing(target.plan.temporaryPath, target.plan.finalPath);
         else
             FileOps::renameNoReplace(target.plan.temporaryPath, target.plan.finalPath);

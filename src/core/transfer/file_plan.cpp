@@ -10,6 +10,11 @@
 using FileOps::FileError;
 using FileOps::FileStat;
 
+namespace {
+// Copies smaller than this are written unnamed (see TargetPlan::unnamed).
+constexpr std::int64_t unnamedCopyLimit = 1024 * 1024;
+} // namespace
+
 const QString FilePlanner::resumeBlockedMessage =
     QStringLiteral("Resume blocked: source file changed since partial copy (safety check).");
 
@@ -170,8 +175,11 @@ TargetPlan FilePlanner::writeTo(const FsPath &finalPath, const SourceFile &file,
                       .outcome = outcome};
     m_claimed.insert(finalPath);
     const auto partial = existing(target.temporaryPath);
-    if (!partial)
+    if (!partial) {
+        // Resuming a small copy saves nothing; it is written unnamed.
+        target.unnamed = !replaces && file.stat.size < unnamedCopyLimit;
         return target;
+    }
     if (!partial->isRegular()) {
         throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
                             .arg(target.temporaryPath.toDisplay()),

@@ -33,6 +33,9 @@ struct TargetPlan
     FsPath temporaryPath = {}; // where the copy is written; empty when nothing is
     std::int64_t resumeFrom = 0; // bytes already in the temporary file
     bool replacesExisting = false; // the final name holds a file the copy replaces
+    // Written as a file without a name (O_TMPFILE) and linked under its final
+    // name when done: a small copy saves making and removing the hidden name.
+    bool unnamed = false;
     FileOutcome outcome = FileOutcome::copied;
     bool comparedInFull = false; // found already there after a full comparison
     DigestList digests = {};     // the source's, when that comparison computed them

@@ -43,6 +43,41 @@ class TestCopyIntegrity : public QObject
     Q_OBJECT
 
 private slots:
+    void smallCopiesHaveNoNameUntilWhole()
+    {
+        TempDataFolder home;
+        QHash<QString, QByteArray> sources;
+        for (int i = 0; i < 6; ++i)
+            sources.insert(QStringLiteral("small_%1.jpg").arg(i), patternBytes(200 * 1024 + i, i));
+        sources.insert(QStringLiteral("large.mov"), patternBytes(5 * MiB, 9));
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            QVERIFY(writeFile(home.path("src/" + it.key()), it.value()));
+
+        // What the destination holds after every chunk the run writes.
+        QSet<QString> seen;
+        QStringList notWhole;
+        TransferEngine engine(TransferEngine::Options{
+            .persistState = false, .hooks = {.afterChunk = [&](std::int64_t) {
+                const QDir out(home.path("out"));
+                for (const QString &name : out.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                    seen.insert(name);
+                    if (sources.contains(name) && QFileInfo(out.filePath(name)).size() != sources.value(name).size())
+                        notWhole.append(name);
+                }
+            }}});
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(job.status, TransferStatus::completed);
+        QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole.join(", ")));
+        // Small copies are written without a name and appear whole; a large
+        // one keeps a hidden name that a later run could continue.
+        for (const QString &name : std::as_const(seen))
+            QVERIFY2(!name.startsWith(QLatin1String(".small")), qPrintable(name));
+        QVERIFY(seen.contains(QStringLiteral(".large.mov.tovanel-partial")));
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            QCOMPARE(readFile(home.path("out/" + it.key())), it.value());
+        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden).size(), sources.size());
+    }
+
     void sourceThatMisbehavesFailsTheJob_data()
     {
         QTest::addColumn<QString>("change");

@@ -172,7 +172,7 @@ private slots:
         panel.historyList()->actionsMenu()->close();
         // Removed from the history, the job's records go with it.
         m_engine->removeJob(done.id);
-        QVERIFY(!JobRecordsFile::exists(done.id));
+        QTRY_VERIFY(!JobRecordsFile::exists(done.id)); // removed off the GUI thread
     }
 };
 

@@ -163,11 +163,10 @@ void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
         // Everything the batch wrote is on the medium now: forget the cached
         // copies, then ask for the smaller ones back all at once, so the drive
         // sees many reads together instead of one file after another.
-        constexpr std::int64_t readAheadLimit = 64 * 1024 * 1024;
         for (const CopiedFile &file : batch) {
             for (const WrittenTarget &target : file.written) {
                 FileOps::dropCachedPages(target.file.fd());
-                if (file.bytes() <= readAheadLimit)
+                if (file.bytes() < TransferVerify::directReadFrom)
                     FileOps::readAhead(target.file.fd());
             }
         }

@@ -30,6 +30,11 @@ using KeepGoing = std::function<bool()>;
 // pages are dropped so that it is read from the medium (unless the caller did
 // that already, `cacheDropped`), then its size and its digest are compared
 // with the source's, computed while the copy was written.
+// Copies at least this large are read back with direct I/O (the drive
+// straight into Tovanel's buffers, the next block read while one is hashed);
+// smaller ones through the page cache, which the caller may fill ahead.
+inline constexpr std::int64_t directReadFrom = 64 * 1024 * 1024;
+
 Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QByteArray &sourceDigest,
                   HashAlgorithm algorithm, const KeepGoing &keepGoing, bool cacheDropped = false);
 

@@ -76,6 +76,19 @@ private slots:
         QTest::newRow("one byte shorter") << data << data.left(data.size() - 1) << false << TransferVerify::sizesDiffer;
         QTest::newRow("one byte differs mid-file") << data << flipped << false << TransferVerify::contentDiffers;
         QTest::newRow("both empty") << QByteArray() << QByteArray() << true << QString();
+        // Large copies are read with direct I/O, a block ahead: the last,
+        // shorter block and a block boundary count as much as the rest.
+        const QByteArray large = patternBytes(TransferVerify::directReadFrom + 8 * MiB + 513, 5);
+        QByteArray lastByte = large;
+        lastByte[lastByte.size() - 1] = static_cast<char>(~lastByte[lastByte.size() - 1]);
+        QByteArray atBoundary = large;
+        atBoundary[8 * MiB] = static_cast<char>(~atBoundary[8 * MiB]);
+        QTest::newRow("large, equal") << large << large << true << QString();
+        QTest::newRow("large, last byte differs") << large << lastByte << false << TransferVerify::contentDiffers;
+        QTest::newRow("large, first byte of a block differs") << large << atBoundary << false
+                                                              << TransferVerify::contentDiffers;
+        QTest::newRow("large, a block shorter") << large << large.left(large.size() - 8 * MiB) << false
+                                                << TransferVerify::sizesDiffer;
     }
 
     void copies()
@@ -132,6 +145,24 @@ private slots:
                                                        });
         QVERIFY(result.passed);
         QCOMPARE(residentAtStart, 0);
+    }
+
+    void largeCopiesAreReadPastTheCache()
+    {
+        QTemporaryDir dir;
+        struct statfs fs {};
+        if (::statfs(QFile::encodeName(dir.path()).constData(), &fs) == 0 && fs.f_type == tmpfsMagic)
+            QSKIP("the temporary folder is in memory (tmpfs): there is no medium to read from");
+        const QByteArray data = patternBytes(TransferVerify::directReadFrom + 3 * MiB + 7, 8);
+        QVERIFY(writeFile(dir.filePath("copy"), data));
+        const FsPath path = FsPath::fromText(dir.filePath("copy"));
+        FileOps::FileHandle file(FileOps::openOrThrow(path, O_RDONLY, "open"));
+        ::fsync(file.fd());
+        const auto result = TransferVerify::verifyCopy(file.fd(), path, data.size(), sha256Of(data),
+                                                       HashAlgorithm::sha256, [] { return true; });
+        QVERIFY(result.passed);
+        // Read straight from the drive: nothing of it came into memory.
+        QCOMPARE(residentPages(file.fd(), data.size()), 0);
     }
 
     void runFailsWhenTheCopyDiffers_data()

@@ -503,6 +503,9 @@ void TransferRun::showVerifying(const SourceFile &file, const FsPath &copy)
     if (!m_copierIdle)
         return; // the screens keep showing the copy that is going on
     TransferJob &j = job();
+    // Paused or cancelled meanwhile: the job says so until it runs again.
+    if (j.status != TransferStatus::running)
+        return;
     j.phase = Phase::verifying;
     j.currentFile = file.path.toDisplay();
     m_shared.announce(SaveRequest::throttled);

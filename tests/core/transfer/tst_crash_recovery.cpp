@@ -134,9 +134,11 @@ private slots:
         for (int d = 1; d < destinations; ++d)
             m_destinations.append(home.path("backup %1").arg(d));
         // Rounds of one job each: killed again and again until a run gets to
-        // its end, which must then be whole.
+        // its end, which must then be whole. A resumed run is shorter than the
+        // measured one, so on a slow machine many rounds end after few kills:
+        // the rounds go on until there were enough.
         int killed = 0;
-        for (int round = 0; round < 40 && killed < kills; ++round) {
+        for (int round = 0; round < 120 && killed < kills; ++round) {
             for (const QString &folder : std::as_const(m_destinations))
                 QDir(folder).removeRecursively();
             QFile::remove(home.stateFile());

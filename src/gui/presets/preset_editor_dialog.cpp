@@ -6,7 +6,6 @@
 #include "core/presets/preset_summary.h"
 #include "gui/presets/backup_folders_editor.h"
 #include "gui/widgets/folder_picker.h"
-#include "gui/widgets/icon_button.h"
 #include "gui/widgets/styled_label.h"
 #include "gui/widgets/surface_combo_box.h"
 #include "gui/widgets/toggle_switch.h"
@@ -95,13 +94,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     layout->setContentsMargins(Theme::spaceXl, Theme::spaceL, Theme::spaceXl, Theme::spaceL);
     layout->setSpacing(Theme::spaceM);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeTitle(windowTitle(), this), 1);
-    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Close"), this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
-    header->addWidget(closeButton);
-    layout->addLayout(header);
+    addTitleRow(layout);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -6,7 +6,6 @@
 #include "gui/report/report_files.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/elided_label.h"
-#include "gui/widgets/icon_button.h"
 #include "gui/widgets/save_file_picker.h"
 
 #include <QDir>
@@ -40,13 +39,7 @@ ReportDialog::ReportDialog(const TransferJob &job, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::spaceXl, Theme::spaceL, Theme::spaceXl, Theme::spaceL);
     layout->setSpacing(Theme::spaceM);
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeTitle(windowTitle(), this), 1);
-    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Close"), this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
-    header->addWidget(closeButton);
-    layout->addLayout(header);
+    addTitleRow(layout);
 
     // The report reads as the page it prints to: dark text on white.
     m_view->setObjectName(QStringLiteral("reportView"));

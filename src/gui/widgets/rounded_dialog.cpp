@@ -2,8 +2,10 @@
 
 #include "gui/style/compositor.h"
 #include "gui/style/theme.h"
+#include "gui/widgets/icon_button.h"
 #include "gui/widgets/styled_label.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,17 @@ QLabel *RoundedDialog::makeTitle(const QString &text, QWidget *parent)
     QLabel *title = makeStyledLabel(text, Theme::fontTitle + 2, QFont::Bold, Theme::text, parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
     return title;
+}
+
+void RoundedDialog::addTitleRow(QBoxLayout *layout)
+{
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeTitle(windowTitle(), this), 1);
+    auto *closeButton = new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
+    header->addWidget(closeButton);
+    layout->addLayout(header);
 }
 
 void RoundedDialog::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QLabel;
 
 // A modal dialog drawn as a dark rounded panel without the system frame.
@@ -21,6 +22,8 @@ public:
 protected:
     // The bold dialog title.
     static QLabel *makeTitle(const QString &text, QWidget *parent);
+    // Adds to `layout` a row with the window title and a Close cross ("closeButton") that rejects.
+    void addTitleRow(QBoxLayout *layout);
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

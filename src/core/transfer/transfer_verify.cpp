@@ -2,6 +2,7 @@
 
 #include "core/io/file_ops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace TransferVerify {
 
@@ -82,16 +82,19 @@ bool hashDirect(int fd, const FsPath &path, Digest &digest, const KeepGoing &kee
     }
 }
 
-bool hashBuffered(int fd, const FsPath &path, Digest &digest, const KeepGoing &keepGoing)
+bool hashBuffered(int fd, const FsPath &path, std::int64_t size, Digest &digest, const KeepGoing &keepGoing)
 {
-    std::vector<char> buffer(bufferedBlock);
+    // No larger than the file (plus the byte that finds its end) and not
+    // zeroed: most copies are small, and each is read back on its own.
+    const std::int64_t block = std::min(bufferedBlock, size + 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(block));
     for (std::int64_t position = 0;;) {
         if (!keepGoing())
             return false;
-        const std::int64_t n = FileOps::readFullAt(fd, buffer.data(), bufferedBlock, position, path);
+        const std::int64_t n = FileOps::readFullAt(fd, buffer.get(), block, position, path);
         if (n == 0)
             return true;
-        digest.update(buffer.data(), static_cast<std::size_t>(n));
+        digest.update(buffer.get(), static_cast<std::size_t>(n));
         position += n;
     }
 }
@@ -117,11 +120,11 @@ Result verifyCopy(int fd, const FsPath &path, std::int64_t sourceSize, const QBy
                 if (error.code() != EINVAL)
                     throw;
                 digest = Digest(algorithm);
-                read = hashBuffered(fd, path, digest, keepGoing);
+                read = hashBuffered(fd, path, sourceSize, digest, keepGoing);
             }
             setDirect(fd, false);
         } else {
-            read = hashBuffered(fd, path, digest, keepGoing);
+            read = hashBuffered(fd, path, sourceSize, digest, keepGoing);
         }
         if (!read)
             return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small file helpers for tests that set up and inspect folders.
+// Small file helpers for tests that set up and scan folders.
 
 #include <QByteArray>
 #include <QDir>

@@ -150,23 +150,23 @@ std::optional<CardImportRecord> CardLedger::verifiedImport(const QString &volume
     return latest;
 }
 
-std::optional<CardImportRecord> CardLedger::verifiedImport(const CardInspection &inspection) const
+std::optional<CardImportRecord> CardLedger::verifiedImport(const CardScan &scan) const
 {
-    if (!inspection.fingerprint)
+    if (!scan.fingerprint)
         return std::nullopt;
-    return verifiedImport(inspection.card.uuid, inspection.card.label, inspection.fingerprint->digest);
+    return verifiedImport(scan.card.uuid, scan.card.label, scan.fingerprint->digest);
 }
 
-CardImportRecord CardLedger::recordOf(const CardInspection &inspection, const QStringList &destinations,
+CardImportRecord CardLedger::recordOf(const CardScan &scan, const QStringList &destinations,
                                       bool allVerified, const QDateTime &importedAt)
 {
     CardImportRecord record;
-    record.volumeUuid = inspection.card.uuid;
-    record.volumeLabel = inspection.card.label;
-    if (inspection.fingerprint) {
-        record.fingerprint = inspection.fingerprint->digest;
-        record.fileCount = inspection.fingerprint->fileCount;
-        record.totalBytes = inspection.fingerprint->totalBytes;
+    record.volumeUuid = scan.card.uuid;
+    record.volumeLabel = scan.card.label;
+    if (scan.fingerprint) {
+        record.fingerprint = scan.fingerprint->digest;
+        record.fileCount = scan.fingerprint->fileCount;
+        record.totalBytes = scan.fingerprint->totalBytes;
     }
     record.importedAt = importedAt;
     record.destinations = destinations;

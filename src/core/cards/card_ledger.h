@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/io/file_writer.h"
 
 #include <QByteArray>
@@ -61,12 +61,12 @@ public:
     std::optional<CardImportRecord> verifiedImport(const QString &volumeUuid, const QString &volumeLabel,
                                                    const QString &fingerprint) const;
 
-    // The same for the card an inspection looked at; nullopt also when its
+    // The same for the card a scan looked at; nullopt also when its
     // files could not be read.
-    std::optional<CardImportRecord> verifiedImport(const CardInspection &inspection) const;
+    std::optional<CardImportRecord> verifiedImport(const CardScan &scan) const;
 
-    // The record of an import of the inspected card's files.
-    static CardImportRecord recordOf(const CardInspection &inspection, const QStringList &destinations,
+    // The record of an import of the scanned card's files.
+    static CardImportRecord recordOf(const CardScan &scan, const QStringList &destinations,
                                      bool allVerified, const QDateTime &importedAt = QDateTime::currentDateTime());
 
     // "Already imported on 14 March 2025 to /a and /b".

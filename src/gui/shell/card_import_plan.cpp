@@ -36,21 +36,21 @@ QStringList backupDestinationsFor(const TransferPreset &preset, const QString &m
     return DestinationTemplate::presetBackupDestinations(preset, mountPoint).mid(0, maxBackupDestinations);
 }
 
-QList<AddJobRequest> jobsFor(const CardInspection &inspection, const TransferPreset &preset,
+QList<AddJobRequest> jobsFor(const CardScan &scan, const TransferPreset &preset,
                              const QString &destination, const QString &importId)
 {
     CardOrigin origin{.importId = importId,
-                      .volumeUuid = inspection.card.uuid,
-                      .volumeLabel = inspection.card.label,
-                      .mountPoint = inspection.card.mountPoint};
-    if (inspection.fingerprint) {
-        origin.fingerprint = inspection.fingerprint->digest;
-        origin.fileCount = inspection.fingerprint->fileCount;
-        origin.totalBytes = inspection.fingerprint->totalBytes;
+                      .volumeUuid = scan.card.uuid,
+                      .volumeLabel = scan.card.label,
+                      .mountPoint = scan.card.mountPoint};
+    if (scan.fingerprint) {
+        origin.fingerprint = scan.fingerprint->digest;
+        origin.fileCount = scan.fingerprint->fileCount;
+        origin.totalBytes = scan.fingerprint->totalBytes;
     }
-    const QStringList backups = backupDestinationsFor(preset, inspection.card.mountPoint);
+    const QStringList backups = backupDestinationsFor(preset, scan.card.mountPoint);
     QList<AddJobRequest> requests;
-    for (const QString &source : inspection.sources) {
+    for (const QString &source : scan.sources) {
         requests.append({.source = source,
                          .destination = destination,
                          .duplicateAction = preset.duplicateAction,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/presets/transfer_preset.h"
 #include "core/transfer/transfer_engine.h"
 
@@ -30,9 +30,9 @@ std::optional<QString> destinationFor(const TransferPreset &preset, const QStrin
 // Where `preset` puts the backups of that import, named the same way.
 QStringList backupDestinationsFor(const TransferPreset &preset, const QString &mountPoint);
 
-// One job per source of the inspection, each as Start Transfer would add it
+// One job per source of the scan, each as Start Transfer would add it
 // with `preset`, all marked as the import `importId` of the card.
-QList<AddJobRequest> jobsFor(const CardInspection &inspection, const TransferPreset &preset,
+QList<AddJobRequest> jobsFor(const CardScan &scan, const TransferPreset &preset,
                              const QString &destination, const QString &importId);
 
 } // namespace CardImportPlan

@@ -43,10 +43,10 @@ CardImports::CardImports(AppShell &shell, PresetStore &presetStore, TransferEngi
     connect(&recorder, &CardImportRecorder::ledgerChanged, this, &CardImports::refresh);
     connect(&shell, &AppShell::settingsChanged, this, [this] {
         // "Import full card" changes what an import takes: look again.
-        if (m_shell.settings().sdImportFullCard != m_inspectedFullCard) {
-            m_inspectedFullCard = m_shell.settings().sdImportFullCard;
+        if (m_shell.settings().sdImportFullCard != m_scannedFullCard) {
+            m_scannedFullCard = m_shell.settings().sdImportFullCard;
             for (Card &card : m_cards)
-                inspect(card);
+                scan(card);
         }
         refresh();
     });
@@ -62,7 +62,7 @@ CardImports::~CardImports()
 
 void CardImports::start()
 {
-    m_inspectedFullCard = m_shell.settings().sdImportFullCard;
+    m_scannedFullCard = m_shell.settings().sdImportFullCard;
     connect(&m_watcher, &CardWatcher::cardAdded, this, &CardImports::takeInserted);
     connect(&m_watcher, &CardWatcher::cardsChanged, this, &CardImports::takeWatcherCards);
     m_watcher.start();
@@ -95,7 +95,7 @@ void CardImports::takeWatcherCards()
         if (find(volume.key()))
             continue;
         m_cards.append(Card{.volume = volume});
-        inspect(m_cards.last());
+        scan(m_cards.last());
     }
     refresh();
 }
@@ -105,26 +105,26 @@ void CardImports::takeInserted(const CardVolume &volume)
     // Reported before cardsChanged lists it.
     if (!find(volume.key())) {
         m_cards.append(Card{.volume = volume});
-        inspect(m_cards.last());
+        scan(m_cards.last());
     }
     Card *card = find(volume.key());
     card->inserted = true;
-    if (card->inspection)
+    if (card->scan)
         decide(*card);
     refresh();
 }
 
-void CardImports::inspect(Card &card)
+void CardImports::scan(Card &card)
 {
-    card.inspection.reset();
+    card.scan.reset();
     const QString key = card.volume.key();
-    const bool fullCard = m_inspectedFullCard;
-    CardInspection::inspectLater(this, card.volume, fullCard, [this, key, fullCard](CardInspection inspection) {
+    const bool fullCard = m_scannedFullCard;
+    CardScan::scanLater(this, card.volume, fullCard, [this, key, fullCard](CardScan scan) {
         Card *card = find(key);
         // Gone, or the setting changed while it was read.
-        if (!card || fullCard != m_inspectedFullCard)
+        if (!card || fullCard != m_scannedFullCard)
             return;
-        card->inspection = std::move(inspection);
+        card->scan = std::move(scan);
         if (card->inserted)
             decide(*card);
         refresh();
@@ -148,7 +148,7 @@ void CardImports::decide(Card &card)
     const auto destination = remembered ? CardImportPlan::destinationFor(*remembered, card.volume.mountPoint)
                                         : std::nullopt;
     // A card already imported and verified is not copied again unasked.
-    const bool known = m_recorder.ledger() && m_recorder.ledger()->verifiedImport(*card.inspection);
+    const bool known = m_recorder.ledger() && m_recorder.ledger()->verifiedImport(*card.scan);
     if (settings.sdAutoStartNextTime && destination && !known && startImport(card, *remembered, *destination)) {
         if (windowHidden() && m_notifier)
             m_notifier->notify({.summary = tr("Importing %1").arg(card.volume.displayName()),
@@ -187,7 +187,7 @@ bool CardImports::isImporting(const CardVolume &volume, const QList<TransferJob>
 void CardImports::importCard(const QString &key)
 {
     Card *card = find(key);
-    if (!card || !card->inspection || isImporting(card->volume, m_engine.jobs()))
+    if (!card || !card->scan || isImporting(card->volume, m_engine.jobs()))
         return;
     const std::optional<TransferPreset> preset = presetFor(*card);
     if (!preset)
@@ -209,7 +209,7 @@ void CardImports::importCard(const QString &key)
 bool CardImports::startImport(Card &card, const TransferPreset &preset, const QString &destination)
 {
     const QString importId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QList<AddJobRequest> requests = CardImportPlan::jobsFor(*card.inspection, preset, destination, importId);
+    QList<AddJobRequest> requests = CardImportPlan::jobsFor(*card.scan, preset, destination, importId);
     // A double press, or a folder still being copied.
     requests.removeIf([this](const AddJobRequest &request) { return !m_engine.sameActiveJob(request).isEmpty(); });
     if (requests.isEmpty())
@@ -268,7 +268,7 @@ QList<DetectedCard> CardImports::detectedCards() const
         row.name = card.volume.displayName();
         row.bytesUsed = card.volume.bytesUsed();
         row.bytesTotal = card.volume.bytesTotal;
-        row.folders = m_inspectedFullCard ? QStringList() : card.volume.mediaFolders;
+        row.folders = m_scannedFullCard ? QStringList() : card.volume.mediaFolders;
         row.presets = presets;
         if (const std::optional<TransferPreset> preset = presetFor(card)) {
             row.presetId = preset->id;
@@ -276,15 +276,15 @@ QList<DetectedCard> CardImports::detectedCards() const
             if (row.destination)
                 row.backupDestinations = CardImportPlan::backupDestinationsFor(*preset, card.volume.mountPoint);
         }
-        if (card.inspection && m_recorder.ledger()) {
-            if (const auto known = m_recorder.ledger()->verifiedImport(*card.inspection))
+        if (card.scan && m_recorder.ledger()) {
+            if (const auto known = m_recorder.ledger()->verifiedImport(*card.scan))
                 row.alreadyImported = CardLedger::alreadyImportedMessage(*known);
         }
         if (m_ejector.isEjecting(card.volume))
             row.state = DetectedCard::State::ejecting;
         else if (isImporting(card.volume, jobs))
             row.state = DetectedCard::State::importing;
-        else if (card.inspection)
+        else if (card.scan)
             row.state = DetectedCard::State::ready;
         row.asking = card.asking;
         row.canEject = CardEjector::canEject(card.volume);

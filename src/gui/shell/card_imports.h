@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/cards/card_ejector.h"
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/cards/card_volume.h"
 #include "core/transfer/transfer_job.h"
 #include "gui/home/detected_card.h"
@@ -72,7 +72,7 @@ private:
     struct Card
     {
         CardVolume volume = {};
-        std::optional<CardInspection> inspection = {};
+        std::optional<CardScan> scan = {};
         bool inserted = false; // inserted while watching and not yet decided on
         bool asking = false;
         QString pickedPresetId = {};
@@ -83,7 +83,7 @@ private:
     const CardVolume *mountedCardOf(const CardOrigin &origin) const;
     void takeWatcherCards();
     void takeInserted(const CardVolume &volume);
-    void inspect(Card &card);
+    void scan(Card &card);
     void decide(Card &card);
     void askAbout(const Card &card);
     std::optional<TransferPreset> presetFor(const Card &card) const;
@@ -103,6 +103,6 @@ private:
     Notifier *m_notifier = nullptr;
     DetectedCardsView *m_view;
     QList<Card> m_cards;
-    bool m_inspectedFullCard = false;     // the setting the inspections were made with
+    bool m_scannedFullCard = false;     // the setting the scans were made with
     QHash<QString, HistoryCardState> m_jobStates; // by import id
 };

@@ -1,6 +1,6 @@
 #include "core/cards/card_import.h"
 #include "core/cards/card_import_recorder.h"
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/transfer/transfer_state_file.h"
 #include "support/transfer_test_support.h"
 
@@ -165,9 +165,9 @@ private slots:
         card.label = QStringLiteral("EOS_DIGITAL");
         card.mountPoint = home.path("card");
         card.mediaFolders = {QStringLiteral("DCIM"), QStringLiteral("PRIVATE/M4ROOT/CLIP")};
-        const CardInspection inspection = CardInspection::inspect(card, false);
-        QCOMPARE(inspection.sources.size(), 2);
-        QVERIFY(inspection.fingerprint);
+        const CardScan scan = CardScan::scan(card, false);
+        QCOMPARE(scan.sources.size(), 2);
+        QVERIFY(scan.fingerprint);
 
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         engine.setDefaultVerifyCopies(true);
@@ -177,13 +177,13 @@ private slots:
         const CardOrigin from{.importId = "import-1",
                               .volumeLabel = card.label,
                               .mountPoint = card.mountPoint,
-                              .fingerprint = inspection.fingerprint->digest,
-                              .fileCount = inspection.fingerprint->fileCount};
+                              .fingerprint = scan.fingerprint->digest,
+                              .fileCount = scan.fingerprint->fileCount};
         // Both folders at once, as an import adds them.
         const QString first = engine.addJob(
-            {.source = inspection.sources[0], .destination = home.path("out"), .startNow = true, .card = from});
+            {.source = scan.sources[0], .destination = home.path("out"), .startNow = true, .card = from});
         const QString second = engine.addJob(
-            {.source = inspection.sources[1], .destination = home.path("out"), .startNow = true, .card = from});
+            {.source = scan.sources[1], .destination = home.path("out"), .startNow = true, .card = from});
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(statusOf(engine, first), TransferStatus::completed);
         QCOMPARE(statusOf(engine, second), TransferStatus::completed);
@@ -191,7 +191,7 @@ private slots:
         // Told once, when the last of its jobs ended.
         QCOMPARE(ended.at(0).at(1).value<QList<TransferJob>>().size(), 2);
         QCOMPARE(recorder.ledger()->records().size(), 1);
-        const auto known = recorder.ledger()->verifiedImport(inspection);
+        const auto known = recorder.ledger()->verifiedImport(scan);
         QVERIFY(known);
         QCOMPARE(known->destinations, QStringList{home.path("out")});
         recorder.waitForPendingWrites();

@@ -1,5 +1,5 @@
 #include "core/cards/card_fingerprint.h"
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/cards/card_ledger.h"
 #include "support/temp_data_folder.h"
 
@@ -213,8 +213,8 @@ private slots:
         card.mediaFolders = {"DCIM"};
 
         QObject context;
-        std::optional<CardInspection> inserted;
-        CardInspection::inspectLater(&context, card, importFullCard, [&](CardInspection i) { inserted = i; });
+        std::optional<CardScan> inserted;
+        CardScan::scanLater(&context, card, importFullCard, [&](CardScan i) { inserted = i; });
         QTRY_VERIFY(inserted);
         QCOMPARE(inserted->sources, importFullCard ? QStringList{card.mountPoint} : QStringList{card.mountPoint + "/DCIM"});
         QVERIFY(inserted->fingerprint);
@@ -230,16 +230,16 @@ private slots:
         ledger.waitForPendingWrites();
 
         // Out and in again: the next run reads the ledger from its file.
-        const auto found = CardLedger(CardLedger::read()).verifiedImport(CardInspection::inspect(card, importFullCard));
+        const auto found = CardLedger(CardLedger::read()).verifiedImport(CardScan::scan(card, importFullCard));
         QVERIFY(found);
         QCOMPARE(CardLedger::alreadyImportedMessage(*found), QString("Already imported on 14 March 2025 to /footage/shoot"));
 
         // A photo taken since: not the imported card any more.
         QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0002.JPG"), "c"));
-        QVERIFY(!ledger.verifiedImport(CardInspection::inspect(card, importFullCard)));
+        QVERIFY(!ledger.verifiedImport(CardScan::scan(card, importFullCard)));
 
         // A card that could not be read is neither recognised nor remembered.
-        CardInspection unreadable = *inserted;
+        CardScan unreadable = *inserted;
         unreadable.fingerprint.reset();
         QVERIFY(!ledger.verifiedImport(unreadable));
         ledger.record(CardLedger::recordOf(unreadable, {"/footage/shoot"}, true));

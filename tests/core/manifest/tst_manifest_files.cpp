@@ -82,7 +82,7 @@ class TestManifestFiles : public QObject
 private slots:
     void c4Ids()
     {
-        // The ID the C4 specification gives for this text.
+        // The published C4 ID of this text.
         QCOMPARE(C4Id::of("hello, world!"),
                  QByteArray("c43AQnB9bDGEwZSsxT1HwhHrCYXDoTrr4hmAJypFwxhTVngqUhVJwQtmJpcmb4Mq9Y6249ZzqNtWRZ8CE2gGSPRc6F"));
         QCOMPARE(C4Id::of({}).size(), 90);

@@ -1,6 +1,6 @@
 #include "core/cards/camera_layout.h"
 #include "core/cards/card_import.h"
-#include "core/cards/card_inspection.h"
+#include "core/cards/card_scan.h"
 #include "core/cards/udisks.h"
 #include "gui/card/transfer_card.h"
 #include "gui/home/detected_card_row.h"
@@ -201,9 +201,9 @@ private slots:
         writeSettingsFile(settings);
         const CardVolume card = cardIn(*m_home);
         if (importedBefore) {
-            const CardInspection inspection = CardInspection::inspect(card, false);
+            const CardScan scan = CardScan::scan(card, false);
             QVERIFY(TestFiles::writeFile(CardLedger::filePath(),
-                                         CardLedger::encode({CardLedger::recordOf(inspection, {"/footage"}, true)})));
+                                         CardLedger::encode({CardLedger::recordOf(scan, {"/footage"}, true)})));
         }
         CardApp app;
         QVERIFY(app.open({presetTo("a", "Card A", presetHasDestination ? m_home->path("footage") : QString())}));

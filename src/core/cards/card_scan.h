@@ -12,7 +12,7 @@
 // What an import of a card would take, worked out off the GUI thread when a
 // card appears: its sources (by the "Import full card" setting) and the
 // fingerprint of the files there, which the card ledger recognises.
-struct CardInspection
+struct CardScan
 {
     CardVolume card;
     bool importFullCard = false;
@@ -21,8 +21,8 @@ struct CardInspection
 
     // Reads the card on a worker thread; `done` runs on the GUI thread, where
     // `context` lives (dropped when `context` is gone first).
-    static void inspectLater(QObject *context, const CardVolume &card, bool importFullCard,
-                             std::function<void(CardInspection)> done);
+    static void scanLater(QObject *context, const CardVolume &card, bool importFullCard,
+                          std::function<void(CardScan)> done);
     // The same, here and now.
-    static CardInspection inspect(const CardVolume &card, bool importFullCard);
+    static CardScan scan(const CardVolume &card, bool importFullCard);
 };

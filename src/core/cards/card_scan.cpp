@@ -1,0 +1,21 @@
+#include "core/cards/card_scan.h"
+
+#include "core/cards/background_call.h"
+#include "core/cards/camera_layout.h"
+
+
+CardScan CardScan::scan(const CardVolume &card, bool importFullCard)
+{
+    CardScan result;
+    result.card = card;
+    result.importFullCard = importFullCard;
+    result.sources = CameraLayout::importSources(card.mountPoint, card.mediaFolders, importFullCard);
+    result.fingerprint = CardFingerprint::compute(card.mountPoint, result.sources);
+    return result;
+}
+
+void CardScan::scanLater(QObject *context, const CardVolume &card, bool importFullCard,
+                        std::function<void(CardScan)> done)
+{
+    callInBackground(context, [card, importFullCard] { return scan(card, importFullCard); }, std::move(done));
+}

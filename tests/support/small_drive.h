@@ -39,6 +39,17 @@ public:
     bool isMounted() const { return m_mounted; }
     QString path(const QString &relative = {}) const { return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative); }
 
+    // Writes a filler file until nothing more fits.
+    void fillUp() const
+    {
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) > 0 && filler.flush()) {
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;

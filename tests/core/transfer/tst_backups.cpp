@@ -40,16 +40,6 @@ QStringList copiesIn(const QString &folder)
     return copies;
 }
 
-void fill(const QString &folder)
-{
-    QFile filler(folder + "/filler");
-    if (!filler.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray block(64 * 1024, 'f');
-    while (filler.write(block) > 0 && filler.flush()) {
-    }
-}
-
 } // namespace
 
 // Jobs with backup destinations: the card is read once and every destination
@@ -181,7 +171,7 @@ private slots:
         QAtomicInteger<int> reads = 0;
         TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeRead = [&] {
                                                           if (reads.fetchAndAddRelaxed(1) == 6)
-                                                              fill(drive.path());
+                                                              drive.fillUp();
                                                       }}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: "));
         const AddJobRequest request{.source = home.path("card"), .destination = home.path("A"),

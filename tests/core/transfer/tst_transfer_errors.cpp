@@ -10,21 +10,6 @@
 
 using namespace TransferTest;
 
-namespace {
-
-// Fills the drive holding `folder` until nothing more fits.
-void fill(const QString &folder)
-{
-    QFile filler(folder + "/filler");
-    if (!filler.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray block(64 * 1024, 'f');
-    while (filler.write(block) > 0 && filler.flush()) {
-    }
-}
-
-} // namespace
-
 // Readable wordings for failed file operations, and runs that meet them.
 class TestTransferErrors : public QObject
 {
@@ -105,7 +90,7 @@ private slots:
         bool filled = false;
         TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeRead = [&] {
                                                           if (!std::exchange(filled, true))
-                                                              fill(drive.path());
+                                                              drive.fillUp();
                                                       }}});
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^TRANSFER ERROR: (copy|write) failed: .*: No space left on "

@@ -18,6 +18,8 @@ namespace {
 // one flush (one journal commit) then covers many small files.
 constexpr std::int64_t batchBytes = 256 * 1024 * 1024;
 constexpr auto batchWait = std::chrono::milliseconds(1000);
+// Finished files are handed on at least this often while a batch is finished.
+constexpr auto handOnEvery = std::chrono::milliseconds(100);
 // The copying side waits beyond this, so written but unflushed data stays
 // bounded (and so do the open temporary files).
 constexpr std::int64_t pendingBytesLimit = 512 * 1024 * 1024;
@@ -151,6 +153,7 @@ void CopyFinisher::failWith(const QString &message)
 {
     std::lock_guard lock(m_mutex);
     m_failure = message;
+    m_failed.store(true, std::memory_order_release);
     if (m_destinationIndex >= 0 && m_destinationIndex < m_settings.destinations.size())
         m_failure += QStringLiteral(" (on %1)").arg(m_settings.destinations.at(m_destinationIndex));
     m_stopped = true;
@@ -171,8 +174,26 @@ void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
             }
         }
     }
-    for (CopiedFile &file : batch)
-        finishFile(file);
+    std::vector<FinishedFile> finished;
+    auto handedOn = std::chrono::steady_clock::now();
+    const auto handOn = [&] {
+        if (!finished.empty())
+            m_callbacks.finished(finished);
+        finished.clear();
+        handedOn = std::chrono::steady_clock::now();
+    };
+    try {
+        for (CopiedFile &file : batch) {
+            QList<FileRecord> records = finishFile(file);
+            finished.push_back({std::move(file.source), std::move(records)});
+            if (std::chrono::steady_clock::now() - handedOn >= handOnEvery)
+                handOn();
+        }
+    } catch (...) {
+        handOn(); // the files named before the stop keep their records
+        throw;
+    }
+    handOn();
 }
 
 void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
@@ -193,7 +214,7 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     m_destinationIndex = -1;
 }
 
-void CopyFinisher::finishFile(CopiedFile &file)
+QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
 {
     const auto keepGoing = [this] {
         if (!m_callbacks.keepGoing())
@@ -248,7 +269,7 @@ void CopyFinisher::finishFile(CopiedFile &file)
     m_destinationIndex = -1;
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
-    m_callbacks.finished(file.source, records);
+    return records;
 }
 
 std::uint64_t CopyFinisher::deviceOf(const WrittenTarget &target)

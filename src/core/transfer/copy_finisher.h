@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Finishes copies on a thread of its own while the next files are read: a
 // batch of written copies is flushed to its medium with one flush per file
@@ -23,6 +25,11 @@
 class CopyFinisher
 {
 public:
+    struct FinishedFile
+    {
+        SourceFile source;
+        QList<FileRecord> records; // one per destination, in their order
+    };
     struct Settings
     {
         bool verify = false;
@@ -39,8 +46,10 @@ public:
         std::function<bool()> keepGoing;
         // A copy's verification starts (for the screens).
         std::function<void(const SourceFile &file, const FsPath &copy)> verifying;
-        // A file is done: every destination has it under its final name.
-        std::function<void(const SourceFile &file, const QList<FileRecord> &records)> finished;
+        // Files are done: every destination has them under their final
+        // names. Handed on a batch (or a tenth of a second of one) at a time,
+        // so the run's lock is taken once for many small files.
+        std::function<void(const std::vector<FinishedFile> &files)> finished;
     };
 
     CopyFinisher(Settings settings, Callbacks callbacks);
@@ -55,6 +64,8 @@ public:
 
     // Why finishing failed; empty while it has not.
     QString failure() const;
+    // Whether it failed, without taking the lock: asked before every chunk.
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // Stops at the next step; pending copies stay under their temporary
     // names for a later run.
     void stop();
@@ -63,7 +74,7 @@ private:
     void loop();
     void failWith(const QString &message);
     void finishBatch(std::deque<CopiedFile> &batch);
-    void finishFile(CopiedFile &file);
+    QList<FileRecord> finishFile(CopiedFile &file);
     void flushFileSystems(const std::deque<CopiedFile> &batch);
     void flushNames();
     std::uint64_t deviceOf(const WrittenTarget &target);
@@ -80,6 +91,7 @@ private:
     bool m_finishRequested = false;
     bool m_stopped = false;
     QString m_failure;
+    std::atomic<bool> m_failed{false}; // set with m_failure
     bool m_finishedAll = false;
     int m_destinationIndex = -1; // thread only: the destination being finished
     // Thread only: one open file per file system whose new names still need

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -22,6 +23,15 @@ const QString cancelledMessage = QStringLiteral("Cancelled");
 double fractionDone(const TransferJob &job)
 {
     return job.totalBytes == 0 ? 0.0 : static_cast<double>(job.copiedBytes) / static_cast<double>(job.totalBytes);
+}
+
+// Verified when every destination's copy was read back and compared.
+bool allVerified(const QList<FileRecord> &records)
+{
+    return !records.isEmpty()
+        && std::all_of(records.cbegin(), records.cend(),
+                       [](const FileRecord &record) { return record.verified || record.outcome == FileOutcome::skipped; })
+        && std::any_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.verified; });
 }
 
 // The run no longer owns its job: cleared from the history while the run
@@ -113,7 +123,7 @@ void TransferRun::tick(bool force)
 
 bool TransferRun::checkPoint(bool forceTickOnCancel)
 {
-    const QString failure = m_finisher ? m_finisher->failure() : QString();
+    const QString failure = m_finisher && m_finisher->failed() ? m_finisher->failure() : QString();
     Lock lock(m_shared.mutex);
     if (!failure.isEmpty()) {
         endFailed(failure, true);
@@ -320,8 +330,8 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
                            .destinations = m_fixed.backupDestinations.isEmpty() ? QStringList() : m_fixed.destinations()},
                           {.keepGoing = [this] { return keepFinishing(); },
                            .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
-                           .finished = [this](const SourceFile &file, const QList<FileRecord> &records) {
-                               fileFinished(file, records);
+                           .finished = [this](const std::vector<CopyFinisher::FinishedFile> &files) {
+                               filesFinished(files);
                            }});
     m_finisher = &finisher;
     struct Reset
@@ -429,7 +439,7 @@ bool TransferRun::chunkPoint(std::int64_t bytesJustWritten)
         }
         m_shared.hooks.afterChunk(copied + bytesJustWritten);
     }
-    const bool finishingFailed = m_finisher && !m_finisher->failure().isEmpty();
+    const bool finishingFailed = m_finisher && m_finisher->failed();
     Lock lock(m_shared.mutex);
     if (bytesJustWritten > 0) {
         TransferJob &j = job();
@@ -473,24 +483,25 @@ void TransferRun::fail(const std::exception &error, const QString &message, cons
     endFailed(message, true);
 }
 
-void TransferRun::fileFinished(const SourceFile &file, const QList<FileRecord> &records)
+void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &files)
 {
-    if (m_shared.hooks.afterFileRecorded)
-        m_shared.hooks.afterFileRecorded(records);
+    QList<FileRecord> records;
+    for (const CopyFinisher::FinishedFile &file : files) {
+        if (m_shared.hooks.afterFileRecorded)
+            m_shared.hooks.afterFileRecorded(file.records);
+        records.append(file.records);
+    }
     if (m_shared.keepRecordsFiles)
         JobRecordsFile::append(m_id, records);
     m_records.append(records);
     Lock lock(m_shared.mutex);
     TransferJob &j = job();
-    if (!file.primedAsDone)
-        j.copiedFiles += 1;
-    // Verified when every destination's copy was read back and compared.
-    if (!records.isEmpty()
-        && std::all_of(records.cbegin(), records.cend(), [](const FileRecord &record) {
-               return record.verified || record.outcome == FileOutcome::skipped;
-           })
-        && std::any_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.verified; }))
-        j.verifiedFiles += 1;
+    for (const CopyFinisher::FinishedFile &file : files) {
+        if (!file.source.primedAsDone)
+            j.copiedFiles += 1;
+        if (allVerified(file.records))
+            j.verifiedFiles += 1;
+    }
     m_shared.pendingRecords[m_id].append(records);
     tick(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/io/file_ops.h"
+#include "core/transfer/copy_finisher.h"
 #include "core/transfer/file_plan.h"
 #include "core/transfer/progress_meter.h"
 #include "core/transfer/transfer_job.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class CopyFinisher;
 
 // One run of one job: checks, scan, size pass, priming, the free-space check,
 // then every file planned, copied and handed to the finishing thread, which
@@ -74,7 +74,7 @@ private:
     bool endStopped();
     void fail(const std::exception &error, const QString &message, const SourceFile *file);
     void accountPlanned(SourceFile &file, const std::vector<TargetPlan> &targets);
-    void fileFinished(const SourceFile &file, const QList<FileRecord> &records);
+    void filesFinished(const std::vector<CopyFinisher::FinishedFile> &files);
     void showVerifying(const SourceFile &file, const FsPath &copy);
 
     TransferSharedState &m_shared;

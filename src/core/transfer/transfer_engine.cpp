@@ -602,10 +602,12 @@ void TransferEngine::saveState()
 
 void TransferEngine::announceFromRunner(SaveRequest request)
 {
-    // Called with m_shared.mutex held.
+    // Called with m_shared.mutex held. A change of status (a job started,
+    // paused, ended) overtakes a delivery that waits out its gap.
+    const bool overtakes = request == SaveRequest::ordinary && m_pendingSave != SaveRequest::ordinary;
     if (request > m_pendingSave)
         m_pendingSave = request;
-    if (m_announcementPosted)
+    if (m_announcementPosted && !overtakes)
         return;
     m_announcementPosted = true;
     QMetaObject::invokeMethod(this, &TransferEngine::deliverAnnouncement, Qt::QueuedConnection);
@@ -616,15 +618,19 @@ void TransferEngine::deliverAnnouncement()
     // A run of many small files would otherwise wake the GUI thread for every
     // file; announcements arriving within the gap fold into one.
     constexpr qint64 minGapMs = 40;
-    if (m_sinceDelivery.isValid() && m_sinceDelivery.elapsed() < minGapMs) {
-        m_deliveryTimer.start(int(minGapMs - m_sinceDelivery.elapsed()));
-        return;
-    }
-    m_sinceDelivery.restart();
     SaveRequest request;
     QHash<QString, QList<FileRecord>> records;
     {
         Lock lock(m_shared.mutex);
+        if (!m_announcementPosted)
+            return; // delivered already, by the announcement that overtook this one
+        if (m_pendingSave != SaveRequest::ordinary && m_sinceDelivery.isValid()
+            && m_sinceDelivery.elapsed() < minGapMs) {
+            m_deliveryTimer.start(int(minGapMs - m_sinceDelivery.elapsed()));
+            return;
+        }
+        m_deliveryTimer.stop();
+        m_sinceDelivery.restart();
         request = m_pendingSave;
         m_pendingSave = SaveRequest::none;
         m_announcementPosted = false;

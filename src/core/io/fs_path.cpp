@@ -14,11 +14,14 @@ QString FsPath::toDisplay() const
 
 FsPath FsPath::operator/(const QByteArray &name) const
 {
-    QByteArray joined = m_bytes;
+    // One allocation: paths are joined for every file of a run.
+    QByteArray joined;
+    joined.reserve(m_bytes.size() + 1 + name.size());
+    joined.append(m_bytes);
     if (!joined.endsWith('/'))
         joined.append('/');
     joined.append(name);
-    return FsPath(joined);
+    return FsPath(std::move(joined));
 }
 
 QByteArray FsPath::name() const

@@ -76,10 +76,18 @@ FsPath numberedName(const FsPath &path, std::int64_t n)
 
 FsPath temporaryNameFor(const FsPath &finalPath)
 {
-    const QByteArray name = finalPath.name();
-    QByteArray hidden = "." + name + temporarySuffix;
-    if (hidden.size() > longestName)
-        hidden = ".tovanel-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex() + ".partial";
+    const QByteArray &path = finalPath.bytes();
+    const qsizetype nameStart = path.lastIndexOf('/') + 1;
+    const qsizetype nameLength = path.size() - nameStart;
+    QByteArray hidden;
+    if (1 + nameLength + temporarySuffix.size() <= longestName) {
+        hidden.reserve(path.size() + 1 + temporarySuffix.size());
+        hidden.append(path.constData(), nameStart).append('.');
+        hidden.append(path.constData() + nameStart, nameLength).append(temporarySuffix);
+        return FsPath(std::move(hidden));
+    }
+    const QByteArray name = path.mid(nameStart);
+    hidden = ".tovanel-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex() + ".partial";
     return finalPath.parent() / hidden;
 }
 

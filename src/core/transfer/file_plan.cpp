@@ -39,10 +39,10 @@ void FilePlanner::ensureFolder(const FsPath &folder)
     m_knownFolders.insert(folder);
 }
 
-std::optional<FileStat> FilePlanner::existing(const FsPath &path) const
+std::optional<FileStat> FilePlanner::existing(const FsPath &path, bool inNewFolder) const
 {
     // A folder this run made holds nothing but what this run put there.
-    if (folderIsNew(path.parent()) && !m_claimed.contains(path))
+    if (inNewFolder && !m_claimed.contains(path))
         return std::nullopt;
     return FileOps::lstatPath(path);
 }
@@ -61,7 +61,9 @@ std::vector<TargetPlan> FilePlanner::plan(const SourceFile &file, const std::vec
 TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
 {
     const FsPath finalPath = finalPathFor(file, root);
-    ensureFolder(finalPath.parent());
+    const FsPath folder = finalPath.parent();
+    ensureFolder(folder);
+    const bool inNewFolder = folderIsNew(folder);
     const DuplicateAction action = m_settings.duplicateAction;
     for (std::int64_t n = 0;; ++n) {
         const FsPath candidate = n == 0 ? finalPath : DestinationLayout::numberedName(finalPath, n);
@@ -74,9 +76,9 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
                 continue;
             m_waitForPending(); // overwrite: that copy must be in place before this one replaces it
         }
-        const auto stat = existing(candidate);
+        const auto stat = existing(candidate, inNewFolder);
         if (!stat)
-            return writeTo(candidate, file, n == 0 ? FileOutcome::copied : FileOutcome::renamed, false);
+            return writeTo(candidate, inNewFolder, file, n == 0 ? FileOutcome::copied : FileOutcome::renamed, false);
         if (!stat->isRegular()) {
             throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
                                 .arg(candidate.toDisplay()),
@@ -92,9 +94,9 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
         if (n > 0)
             continue; // rename: the next free name
         if (stat->size == 0 && file.stat.size > 0)
-            return writeTo(candidate, file, FileOutcome::copied, true); // an empty leftover is written afresh
+            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true); // an empty leftover is written afresh
         if (action == DuplicateAction::overwrite)
-            return writeTo(candidate, file, FileOutcome::copied, true);
+            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true);
         if (auto adopted = adoptInterruptedCopy(candidate, *stat, file))
             return *adopted;
         if (action == DuplicateAction::skip)
@@ -167,14 +169,15 @@ std::optional<TargetPlan> FilePlanner::adoptInterruptedCopy(const FsPath &finalP
                       .outcome = FileOutcome::resumed};
 }
 
-TargetPlan FilePlanner::writeTo(const FsPath &finalPath, const SourceFile &file, FileOutcome outcome, bool replaces)
+TargetPlan FilePlanner::writeTo(const FsPath &finalPath, bool inNewFolder, const SourceFile &file,
+                                FileOutcome outcome, bool replaces)
 {
     TargetPlan target{.finalPath = finalPath,
                       .temporaryPath = DestinationLayout::temporaryNameFor(finalPath),
                       .replacesExisting = replaces,
                       .outcome = outcome};
     m_claimed.insert(finalPath);
-    const auto partial = existing(target.temporaryPath);
+    const auto partial = existing(target.temporaryPath, inNewFolder);
     if (!partial) {
         // Resuming a small copy saves nothing; it is written unnamed.
         target.unnamed = !replaces && file.stat.size < unnamedCopyLimit;

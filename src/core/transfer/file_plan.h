@@ -89,7 +89,8 @@ private:
     bool folderIsNew(const FsPath &folder) const { return m_newFolders.contains(folder); }
     void ensureFolder(const FsPath &folder);
     bool folderExists(const FsPath &folder);
-    std::optional<FileOps::FileStat> existing(const FsPath &path) const;
+    // What is at `path`, if anything; `inNewFolder`: its folder was made by this run.
+    std::optional<FileOps::FileStat> existing(const FsPath &path, bool inNewFolder) const;
     TargetPlan planOne(const SourceFile &file, const FsPath &root);
     // Whether `candidate` holds the same bytes as the file: looks alike, then
     // its edges or its whole content (a digest of each) are compared.
@@ -97,7 +98,8 @@ private:
                     DigestList *sourceDigests);
     std::optional<TargetPlan> adoptInterruptedCopy(const FsPath &finalPath, const FileOps::FileStat &finalStat,
                                                    const SourceFile &file);
-    TargetPlan writeTo(const FsPath &finalPath, const SourceFile &file, FileOutcome outcome, bool replaces);
+    TargetPlan writeTo(const FsPath &finalPath, bool inNewFolder, const SourceFile &file, FileOutcome outcome,
+                       bool replaces);
 
     Settings m_settings;
     KeepGoing m_keepGoing;

@@ -468,10 +468,14 @@ bool TransferRun::endStopped()
 {
     const QString failure = m_finisher ? m_finisher->failure() : QString();
     Lock lock(m_shared.mutex);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         endFailed(failure, true);
-    else
-        endCancelled(true);
+        return false;
+    }
+    // Finishing also stops when the engine shuts down: then the job keeps
+    // its status and resumes at the next start (this throws RunStopped).
+    cancelRequested();
+    endCancelled(true);
     return false;
 }
 

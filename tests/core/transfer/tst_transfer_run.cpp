@@ -337,6 +337,28 @@ private slots:
         QVERIFY(job.status == TransferStatus::running || job.status == TransferStatus::completed);
         QVERIFY(job.errorMessage.isEmpty());
     }
+
+    // Quitting while the last copies are finished is no cancel either: the
+    // job resumes at the next start.
+    void shutdownWhileFinishingStopsWithoutChangingStatus()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(100'000)));
+        QSemaphore verifying;
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeVerify = [&](const QString &) {
+                                                          verifying.release();
+                                                          // Long enough for the shutdown below to begin.
+                                                          QThread::msleep(300);
+                                                      }}});
+        const QString id = engine.addJob(
+            {.source = home.path("src"), .destination = home.path("out"), .startNow = true, .verifyCopies = true});
+        QVERIFY(verifying.tryAcquire(1, 10'000));
+        engine.shutdown();
+        const TransferJob job = jobById(engine, id);
+        QCOMPARE(job.status, TransferStatus::running);
+        QVERIFY(job.errorMessage.isEmpty());
+        QVERIFY(!QFileInfo::exists(home.path("out/a.bin")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransferRun)

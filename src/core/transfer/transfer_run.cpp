@@ -6,6 +6,7 @@
 #include "core/manifest/job_manifests.h"
 #include "core/transfer/file_copier.h"
 #include "core/transfer/job_records_file.h"
+#include "core/transfer/side_copier.h"
 #include "core/transfer/source_scan.h"
 #include "core/transfer/transfer_filters.h"
 #include "core/transfer/transfer_log.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -156,6 +158,8 @@ void TransferRun::execute()
             m_stopwatch.restart();
             m_meter.start(job().copiedBytes);
         }
+        if (m_shared.hooks.beforeCopying)
+            m_shared.hooks.beforeCopying();
         if (copyLoop(files) && writeManifests())
             complete();
     } catch (const JobVanished &) {
@@ -267,6 +271,8 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
                                             .algorithms = digests.empty() ? std::vector{m_fixed.hashAlgorithm} : digests},
                       [this] { return keepFinishing(); },
                       [this] {
+                          if (m_sideCopier)
+                              m_sideCopier->drain();
                           if (m_finisher)
                               m_finisher->finishAll();
                       });
@@ -342,9 +348,33 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
 
     FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, m_shared.hooks.beforeRead,
                       m_shared.hooks.afterSourceRead);
+    // Tests that step through reads and chunks see them on one thread, in order.
+    const bool hooked = m_shared.hooks.beforeRead || m_shared.hooks.afterSourceRead || m_shared.hooks.afterChunk;
+    std::optional<SideCopier> side;
+    if (!hooked && std::thread::hardware_concurrency() > 1) {
+        side.emplace([this](std::int64_t bytes) { return chunkPoint(bytes); },
+                     [&finisher](CopiedFile file) { return finisher.add(std::move(file)); });
+    }
+    m_sideCopier = side ? &*side : nullptr;
+    struct ResetSide
+    {
+        SideCopier *&side;
+        ~ResetSide() { side = nullptr; }
+    } resetSide{m_sideCopier};
+
     for (SourceFile &file : files) {
-        if (!checkPoint(true) || !processFile(file, copier, finisher))
+        if (side && side->stopped())
+            return sideCopyStopped(finisher);
+        if (!checkPoint(true) || !processFile(file, copier, finisher)) {
+            if (side)
+                side->stop();
             return false;
+        }
+    }
+    if (side) {
+        side->drain();
+        if (side->stopped())
+            return sideCopyStopped(finisher);
     }
     {
         Lock lock(m_shared.mutex);
@@ -366,6 +396,8 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
             throw FileOps::FileError("open", file.path, ENOENT);
         std::vector<TargetPlan> targets = m_planner->plan(file, m_destinations);
         accountPlanned(file, targets);
+        if (m_sideCopier && SideCopier::takes(targets) && m_sideCopier->offer(file, targets, digestsWanted()))
+            return true;
         std::optional<CopiedFile> copied = copier.copy(file, std::move(targets), digestsWanted());
         if (!copied || !finisher.add(std::move(*copied)))
             return endStopped();
@@ -373,11 +405,38 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
     } catch (const PlanStopped &) {
         return endStopped();
     } catch (const FileOps::FileError &error) {
-        finisher.finishAll(); // the files already written keep their copies
-        fail(error, onDestination(ErrorWording::messageFor(error), error.path()), &file);
+        failOn(file, error, onDestination(ErrorWording::messageFor(error), error.path()), finisher);
     } catch (const std::exception &error) {
-        finisher.finishAll();
-        fail(error, QString::fromLocal8Bit(error.what()), &file);
+        failOn(file, error, QString::fromLocal8Bit(error.what()), finisher);
+    }
+    return false;
+}
+
+void TransferRun::failOn(const SourceFile &file, const std::exception &error, const QString &message,
+                         CopyFinisher &finisher)
+{
+    // The files already written keep their copies.
+    if (m_sideCopier) {
+        m_sideCopier->stop();
+        m_sideCopier->drain();
+    }
+    finisher.finishAll();
+    fail(error, message, &file);
+}
+
+bool TransferRun::sideCopyStopped(CopyFinisher &finisher)
+{
+    m_sideCopier->drain();
+    const SideCopier::Stop stop = *m_sideCopier->stopped();
+    if (!stop.error)
+        return endStopped();
+    // What the side thread met ends the run as it would have on this one.
+    try {
+        std::rethrow_exception(stop.error);
+    } catch (const FileOps::FileError &error) {
+        failOn(stop.file, error, onDestination(ErrorWording::messageFor(error), error.path()), finisher);
+    } catch (const std::exception &error) {
+        failOn(stop.file, error, QString::fromLocal8Bit(error.what()), finisher);
     }
     return false;
 }

@@ -51,6 +51,11 @@ private:
     bool checkFreeSpace(const std::vector<SourceFile> &files);
     bool copyLoop(std::vector<SourceFile> &files);
     bool processFile(SourceFile &file, class FileCopier &copier, CopyFinisher &finisher);
+    // Ends the run failed with `message` about `file`, once the copies
+    // already written are finished.
+    void failOn(const SourceFile &file, const std::exception &error, const QString &message, CopyFinisher &finisher);
+    // Ends the run after the side copier stopped: with its error, or as stopped.
+    bool sideCopyStopped(CopyFinisher &finisher);
     // The digests each copy computes from the source's bytes: the job's hash
     // when copies are verified or manifests written, and an xxHash too when
     // manifests need one their format knows.
@@ -88,6 +93,7 @@ private:
     QElapsedTimer m_stopwatch;
     std::optional<FilePlanner> m_planner;
     CopyFinisher *m_finisher = nullptr; // while the copy loop runs
+    class SideCopier *m_sideCopier = nullptr; // while the copy loop runs, when there is one
     bool m_copierIdle = false;          // guarded by the lock: only finishing is left
     QList<FileRecord> m_records;        // finishing thread only, until the run ends
 };

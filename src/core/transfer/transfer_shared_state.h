@@ -26,6 +26,8 @@ struct RunStopped
 // Test hooks, called on the threads that do the file work.
 struct TransferHooks
 {
+    // Once the sizes are known and before the first file is copied.
+    std::function<void()> beforeCopying = {};
     // After each chunk is written, with the job's byte count.
     std::function<void(std::int64_t copiedBytes)> afterChunk = {};
     // As a copy's verification starts, with the path being read back.

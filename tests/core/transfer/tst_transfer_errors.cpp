@@ -174,6 +174,39 @@ private slots:
         QCOMPARE(job.copiedFiles, 1);
     }
 
+    void smallFileChangedAfterListingFailsTheRun_data()
+    {
+        QTest::addColumn<bool>("removed"); // or grown
+        QTest::newRow("removed") << true;
+        QTest::newRow("grown") << false;
+    }
+
+    // Small files are copied on a second thread too: what it meets ends the
+    // run with the same wording as on the run's own.
+    void smallFileChangedAfterListingFailsTheRun()
+    {
+        QFETCH(bool, removed);
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.txt"), patternBytes(3000, 1)));
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeCopying = [&] {
+                                                          if (removed) {
+                                                              QFile::remove(home.path("src/a.txt"));
+                                                          } else {
+                                                              QFile file(home.path("src/a.txt"));
+                                                              QVERIFY(file.open(QIODevice::Append));
+                                                              file.write("more");
+                                                          }
+                                                      }}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: "));
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(job.errorMessage, removed ? QStringLiteral("Path not found")
+                                           : QStringLiteral("Source file changed while it was copied: %1")
+                                                 .arg(home.path("src/a.txt")));
+        QCOMPARE(job.copiedFiles, 0);
+        QCOMPARE(filesBelow(home.path("out")), QStringList());
+    }
+
     void anyErrorEndsTheJob_data()
     {
         QTest::addColumn<bool>("standard");

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/transfer/file_copier.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Copies small files on a second thread while the run's own thread plans the
+// next ones and copies others. With thousands of small files most of the time
+// goes to creating and filling each copy in the kernel; two threads do that
+// side by side. The run offers it a planned file; when its short queue is
+// full the run copies the file itself, so both threads stay busy and the
+// queue never holds more than a few files once the list ends.
+class SideCopier
+{
+public:
+    // Hands a written copy on to finishing; false once finishing stopped.
+    using HandOn = std::function<bool(CopiedFile file)>;
+
+    SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn);
+    ~SideCopier(); // stops taking work and waits for the copy in progress
+
+    // Whether the copies these plans ask for are the kind this copier takes:
+    // new, small copies written unnamed (nothing to continue or replace).
+    static bool takes(const std::vector<TargetPlan> &targets);
+
+    // Queues `file`; false when the queue is full or the copier has stopped
+    // (the caller then copies it itself).
+    bool offer(const SourceFile &file, std::vector<TargetPlan> targets, std::vector<HashAlgorithm> algorithms);
+
+    // Waits until every file offered so far is copied and handed on (or the
+    // copier stopped).
+    void drain();
+
+    // Stops after the copy in progress; queued files are dropped (nothing of
+    // them was written).
+    void stop();
+
+    // Set once a copy threw (a read error, a source that changed…) or a
+    // chunk point stopped it: the file it happened to and what was thrown
+    // (none: stopped without an error). The copier then takes no more work.
+    struct Stop
+    {
+        SourceFile file;
+        std::exception_ptr error;
+    };
+    std::optional<Stop> stopped() const;
+
+private:
+    struct Work
+    {
+        SourceFile file;
+        std::vector<TargetPlan> targets;
+        std::vector<HashAlgorithm> algorithms;
+    };
+
+    void loop();
+
+    FileCopier m_copier; // the thread's own
+    HandOn m_handOn;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Work> m_queue; // guarded by m_mutex, as are the next four
+    bool m_busy = false;      // a file taken from the queue is being copied
+    bool m_quit = false;
+    bool m_halted = false;    // after a stop or a failure: no more work
+    std::optional<Stop> m_stop;
+    std::thread m_thread; // started with the first offer
+};

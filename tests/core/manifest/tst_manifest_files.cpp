@@ -2,6 +2,7 @@
 #include "core/manifest/c4_id.h"
 #include "core/manifest/checksum_file.h"
 #include "core/manifest/manifest_check.h"
+#include "core/manifest/manifest_files.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -93,6 +94,26 @@ private slots:
         file.write("hello, world!");
         file.close();
         QCOMPARE(C4Id::ofFile(FsPath::fromText(dir.filePath("f"))), C4Id::of("hello, world!"));
+    }
+
+    void writtenWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<bool>("leftover"); // a hidden name left by a run killed while writing
+        QTest::newRow("first write") << false;
+        QTest::newRow("over a leftover") << true;
+    }
+
+    // A manifest is replaced whole, and nothing else stays beside it.
+    void writtenWholeOrNotAtAll()
+    {
+        QFETCH(bool, leftover);
+        QTemporaryDir dir;
+        QVERIFY(TestFiles::writeFile(dir.filePath("tovanel.sha256"), "old"));
+        if (leftover)
+            QVERIFY(TestFiles::writeFile(dir.filePath(".tovanel.sha256.tovanel-partial"), "half"));
+        ManifestFiles::writeDurably(FsPath::fromText(dir.filePath("tovanel.sha256")), "new content\n");
+        QCOMPARE(TestFiles::readFile(dir.filePath("tovanel.sha256")), QByteArray("new content\n"));
+        QCOMPARE(TestFiles::filesBelow(dir.path()), QStringList{"tovanel.sha256"});
     }
 
     void checksumFileLines_data()

@@ -153,7 +153,15 @@ private slots:
             }
             // Nothing extra: no "(1)", no leftovers; manifests that match.
             for (const QString &folder : std::as_const(m_destinations)) {
-                QCOMPARE(copiesIn(QFile::encodeName(folder)), TestFiles::filesBelowBytes(QFile::encodeName(m_source)));
+                const QList<QByteArray> copies = copiesIn(QFile::encodeName(folder));
+                const QList<QByteArray> sources = TestFiles::filesBelowBytes(QFile::encodeName(m_source));
+                QByteArray difference;
+                for (const QByteArray &copy : copies)
+                    difference += sources.contains(copy) ? QByteArray() : " extra: " + copy;
+                for (const QByteArray &source : sources)
+                    difference += copies.contains(source) ? QByteArray() : " missing: " + source;
+                QVERIFY2(difference.isEmpty(), difference.constData());
+                QCOMPARE(copies, sources);
                 if (destinations > 1)
                     QVERIFY(ManifestCheck::check(FsPath::fromText(folder)).allMatch());
             }

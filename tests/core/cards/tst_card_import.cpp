@@ -214,7 +214,9 @@ private slots:
                                                   .destination = home.path("out"),
                                                   .card = origin()});
         QCOMPARE(job.status, TransferStatus::failed);
-        QCOMPARE(ended.count(), 1);
+        // The recorder hears of the end through the engine's signal, which
+        // may come after the job list already shows it.
+        QTRY_COMPARE(ended.count(), 1);
         QVERIFY(recorder.ledger()->records().isEmpty());
     }
 

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimeZone>
 
 #include <cmath>
 

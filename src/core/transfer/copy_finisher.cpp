@@ -25,12 +25,13 @@ constexpr auto handOnEvery = std::chrono::milliseconds(100);
 constexpr std::int64_t pendingBytesLimit = 512 * 1024 * 1024;
 
 // Files a batch may hold: each keeps a descriptor open per destination until
-// it is named, and a batch being finished and the next one can both be open.
+// it is named, and a batch being named, one being flushed and the next one
+// can all be open.
 std::size_t filesPerBatch(int destinations)
 {
     rlimit limit{};
     const std::uint64_t descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    const std::uint64_t budget = descriptors / 4 / static_cast<std::uint64_t>(std::max(1, destinations));
+    const std::uint64_t budget = descriptors / 6 / static_cast<std::uint64_t>(std::max(1, destinations));
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(budget, 16, 2048));
 }
 
@@ -51,13 +52,15 @@ CopyFinisher::CopyFinisher(Settings settings, Callbacks callbacks)
     , m_callbacks(std::move(callbacks))
     , m_filesPerBatch(filesPerBatch(static_cast<int>(std::max<qsizetype>(1, settings.destinations.size()))))
 {
-    m_thread = std::thread([this] { loop(); });
+    m_flushThread = std::thread([this] { flushLoop(); });
+    m_nameThread = std::thread([this] { nameLoop(); });
 }
 
 CopyFinisher::~CopyFinisher()
 {
     stop();
-    m_thread.join();
+    m_flushThread.join();
+    m_nameThread.join();
 }
 
 bool CopyFinisher::add(CopiedFile file)
@@ -107,41 +110,73 @@ bool CopyFinisher::readyForBatch() const
     return m_finishRequested || m_pendingBytes >= batchBytes || m_pending.size() >= m_filesPerBatch;
 }
 
-void CopyFinisher::loop()
+bool CopyFinisher::idle() const
+{
+    return m_pending.empty() && !m_flushing && !m_flushed && !m_naming;
+}
+
+void CopyFinisher::flushLoop()
 {
     for (;;) {
-        std::deque<CopiedFile> batch;
-        bool flushNamesNow = false;
+        Batch batch;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopped || !m_pending.empty() || (m_finishRequested && !m_finishedAll); });
-            if (!m_stopped && !m_pending.empty() && !readyForBatch())
+            m_changed.wait(lock, [this] { return m_stopped || !m_pending.empty(); });
+            if (!m_stopped && !readyForBatch())
                 m_changed.wait_for(lock, batchWait, [this] { return m_stopped || readyForBatch(); });
             if (m_stopped)
                 return;
             batch.swap(m_pending);
             m_pendingBytes = 0;
-            flushNamesNow = m_finishRequested;
+            m_flushing = true;
             m_changed.notify_all(); // room for the copying side again
         }
-        try {
-            finishBatch(batch);
-            if (flushNamesNow)
-                flushNames();
-        } catch (const VerificationFailed &failed) {
-            failWith(failed.message);
-        } catch (const FileOps::FileError &error) {
-            qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.text() << "\n    in job" << m_settings.jobId;
-            failWith(ErrorWording::messageFor(error));
-        } catch (const std::exception &error) {
-            qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.what() << "\n    in job" << m_settings.jobId;
-            failWith(QString::fromLocal8Bit(error.what()));
-        } catch (...) {
-            // A cancel, a shutdown, or a run that no longer owns its job.
-            stop();
+        guarded(m_flushDestination, [&] { flushBatch(batch); });
+        std::unique_lock lock(m_mutex);
+        // One flushed batch waits at most: the copies it keeps open are bounded.
+        m_changed.wait(lock, [this] { return m_stopped || !m_flushed; });
+        if (m_stopped)
+            return;
+        m_flushed = std::move(batch);
+        m_flushing = false;
+        m_changed.notify_all();
+    }
+}
+
+void CopyFinisher::nameLoop()
+{
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] {
+                return m_stopped || m_flushed || (m_finishRequested && !m_finishedAll && idle());
+            });
+            if (m_stopped)
+                return;
+            if (m_flushed) {
+                batch = std::move(*m_flushed);
+                m_flushed.reset();
+            }
+            m_naming = true;
+            m_changed.notify_all(); // room for the next flushed batch
         }
+        guarded(m_nameDestination, [&] {
+            if (!batch.empty())
+                nameBatch(batch);
+        });
+        bool flushNamesNow = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_naming = false;
+            flushNamesNow = !m_stopped && m_finishRequested && idle();
+        }
+        if (flushNamesNow)
+            guarded(m_nameDestination, [&] { flushNames(); });
         std::lock_guard lock(m_mutex);
-        if (flushNamesNow && m_pending.empty() && !m_stopped)
+        // Everything handed on is named and its names are on the medium,
+        // unless more came meanwhile.
+        if (flushNamesNow && !m_stopped && m_finishRequested && idle())
             m_finishedAll = true;
         m_changed.notify_all();
         if (m_stopped)
@@ -149,17 +184,39 @@ void CopyFinisher::loop()
     }
 }
 
-void CopyFinisher::failWith(const QString &message)
+template <typename Work>
+void CopyFinisher::guarded(const int &destinationIndex, Work work)
 {
-    std::lock_guard lock(m_mutex);
-    m_failure = message;
-    m_failed.store(true, std::memory_order_release);
-    if (m_destinationIndex >= 0 && m_destinationIndex < m_settings.destinations.size())
-        m_failure += QStringLiteral(" (on %1)").arg(m_settings.destinations.at(m_destinationIndex));
-    m_stopped = true;
+    try {
+        work();
+    } catch (const VerificationFailed &failed) {
+        failWith(failed.message, destinationIndex);
+    } catch (const FileOps::FileError &error) {
+        qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.text() << "\n    in job" << m_settings.jobId;
+        failWith(ErrorWording::messageFor(error), destinationIndex);
+    } catch (const std::exception &error) {
+        qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.what() << "\n    in job" << m_settings.jobId;
+        failWith(QString::fromLocal8Bit(error.what()), destinationIndex);
+    } catch (...) {
+        // A cancel, a shutdown, or a run that no longer owns its job.
+        stop();
+    }
 }
 
-void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
+void CopyFinisher::failWith(const QString &message, int destinationIndex)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return; // the first failure (or a stop) is the one that counts
+    m_failure = message;
+    if (destinationIndex >= 0 && destinationIndex < m_settings.destinations.size())
+        m_failure += QStringLiteral(" (on %1)").arg(m_settings.destinations.at(destinationIndex));
+    m_failed.store(true, std::memory_order_release);
+    m_stopped = true;
+    m_changed.notify_all();
+}
+
+void CopyFinisher::flushBatch(const Batch &batch)
 {
     flushFileSystems(batch);
     if (m_settings.verify) {
@@ -174,6 +231,10 @@ void CopyFinisher::finishBatch(std::deque<CopiedFile> &batch)
             }
         }
     }
+}
+
+void CopyFinisher::nameBatch(Batch &batch)
+{
     std::vector<FinishedFile> finished;
     auto handedOn = std::chrono::steady_clock::now();
     const auto handOn = [&] {
@@ -201,17 +262,17 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     QHash<std::uint64_t, const WrittenTarget *> oneFilePerSystem;
     for (const CopiedFile &file : batch) {
         for (const WrittenTarget &target : file.written) {
-            m_destinationIndex = target.plan.destinationIndex;
+            m_flushDestination = target.plan.destinationIndex;
             const auto device = deviceOf(target);
             if (!oneFilePerSystem.contains(device))
                 oneFilePerSystem.insert(device, &target);
         }
     }
     for (const WrittenTarget *target : std::as_const(oneFilePerSystem)) {
-        m_destinationIndex = target->plan.destinationIndex;
+        m_flushDestination = target->plan.destinationIndex;
         FileOps::flushFileSystem(target->file.fd(), target->plan.temporaryPath);
     }
-    m_destinationIndex = -1;
+    m_flushDestination = -1;
 }
 
 QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
@@ -236,7 +297,7 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
     for (const TargetPlan &target : file.untouched)
         record(target, target.comparedInFull, target.digests);
     for (WrittenTarget &target : file.written) {
-        m_destinationIndex = target.plan.destinationIndex;
+        m_nameDestination = target.plan.destinationIndex;
         if (!keepGoing())
             throw FinishingStopped{};
         if (m_settings.verify) {
@@ -266,7 +327,7 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
         target.file.closeOrThrow(target.plan.finalPath);
         record(target.plan, m_settings.verify, file.digests);
     }
-    m_destinationIndex = -1;
+    m_nameDestination = -1;
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     return records;
@@ -275,6 +336,7 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
 std::uint64_t CopyFinisher::deviceOf(const WrittenTarget &target)
 {
     // All copies of one destination live on its drive: ask once.
+    std::lock_guard lock(m_devicesMutex);
     const auto known = m_devices.find(target.plan.destinationIndex);
     if (known != m_devices.end())
         return known->second;

@@ -14,14 +14,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-// Finishes copies on a thread of its own while the next files are read: a
-// batch of written copies is flushed to its medium with one flush per file
-// system, read back and compared when verification is on, and only then given
-// its final name. A name a user sees therefore always holds a whole copy that
-// is on the medium. Every file then yields its records and is counted.
+// Finishes copies while the next files are read, in two stages on threads of
+// their own: a batch of written copies is flushed to its medium with one flush
+// per file system, then (while the next batch is flushed) read back and
+// compared when verification is on, and only then given its final names. A
+// name a user sees therefore always holds a whole copy that is on the medium.
+// Every file then yields its records and is counted.
 class CopyFinisher
 {
 public:
@@ -71,37 +73,52 @@ public:
     void stop();
 
 private:
-    void loop();
-    void failWith(const QString &message);
-    void finishBatch(std::deque<CopiedFile> &batch);
+    using Batch = std::deque<CopiedFile>;
+
+    void flushLoop();
+    void nameLoop();
+    // Runs one stage's work; a failure there ends finishing with its message
+    // (naming the destination `destinationIndex` holds by then).
+    template <typename Work>
+    void guarded(const int &destinationIndex, Work work);
+    void failWith(const QString &message, int destinationIndex);
+    void flushBatch(const Batch &batch);
+    void flushFileSystems(const Batch &batch);
+    void nameBatch(Batch &batch);
     QList<FileRecord> finishFile(CopiedFile &file);
-    void flushFileSystems(const std::deque<CopiedFile> &batch);
     void flushNames();
     std::uint64_t deviceOf(const WrittenTarget &target);
     bool readyForBatch() const;
+    // Nothing waits or is being flushed or named.
+    bool idle() const;
 
     Settings m_settings;
     Callbacks m_callbacks;
     const std::size_t m_filesPerBatch;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<CopiedFile> m_pending; // guarded by m_mutex, as are the next four
+    Batch m_pending; // guarded by m_mutex, as are the fields up to m_finishedAll
     std::int64_t m_pendingBytes = 0;
-    int m_inFlight = 0; // taken by the thread and not done yet
+    bool m_flushing = false;       // the flushing thread holds a batch
+    std::optional<Batch> m_flushed; // flushed, waiting for the naming thread
+    bool m_naming = false;         // the naming thread holds a batch
     bool m_finishRequested = false;
     bool m_stopped = false;
     QString m_failure;
-    std::atomic<bool> m_failed{false}; // set with m_failure
     bool m_finishedAll = false;
-    int m_destinationIndex = -1; // thread only: the destination being finished
-    // Thread only: one open file per file system whose new names still need
-    // a flush.
+    std::atomic<bool> m_failed{false}; // set with m_failure
+    int m_flushDestination = -1; // flushing thread only: the destination being flushed
+    int m_nameDestination = -1;  // naming thread only: the destination being finished
+    // Naming thread only: one open file per file system whose new names still
+    // need a flush.
     struct OpenFile
     {
         FileOps::FileHandle handle;
         FsPath path;
     };
     std::map<std::uint64_t, OpenFile> m_unflushedNames;
-    std::map<int, std::uint64_t> m_devices; // thread only: by destination index
-    std::thread m_thread;
+    std::mutex m_devicesMutex;
+    std::map<int, std::uint64_t> m_devices; // by destination index, guarded by m_devicesMutex
+    std::thread m_flushThread;
+    std::thread m_nameThread;
 };

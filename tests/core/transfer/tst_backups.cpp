@@ -2,6 +2,7 @@
 #include "core/manifest/checksum_file.h"
 #include "core/manifest/manifest_check.h"
 #include "core/transfer/job_records_file.h"
+#include "core/transfer/transfer_verify.h"
 #include "support/small_drive.h"
 #include "support/transfer_test_support.h"
 
@@ -193,6 +194,27 @@ private slots:
         QCOMPARE(again.phase, Phase::completedVerified);
         QCOMPARE(copiesIn(home.path("A")), copiesIn(home.path("card")));
         QCOMPARE(copiesIn(drive.path("B")), copiesIn(home.path("card")));
+    }
+
+    // A copy read back wrong on a backup fails the job naming that backup;
+    // the main destination keeps its verified copy.
+    void aCopyThatFailsVerificationOnABackupIsNamed()
+    {
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("card/a.bin"), patternBytes(2 * MiB, 3)));
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeVerify = [&](const QString &copy) {
+                                                          if (!copy.startsWith(home.path("B")))
+                                                              return;
+                                                          QFile file(copy);
+                                                          if (file.open(QIODevice::ReadWrite) && file.seek(MiB))
+                                                              file.write("X");
+                                                      }}});
+        const TransferJob job = runToEnd(engine, {.source = home.path("card"), .destination = home.path("A"),
+                                                  .backupDestinations = {home.path("B")}, .verifyCopies = true});
+        QCOMPARE(job.status, TransferStatus::failed);
+        QCOMPARE(job.errorMessage, QStringLiteral("%1 (on %2)").arg(TransferVerify::contentDiffers, home.path("B")));
+        QCOMPARE(readFile(home.path("A/a.bin")), patternBytes(2 * MiB, 3));
+        QVERIFY(!QFileInfo::exists(home.path("B/a.bin")));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/io/file_ops.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -249,13 +250,20 @@ void renameNoReplace(const FsPath &from, const FsPath &to)
 
 void linkUnnamed(int fd, const FsPath &to)
 {
-    // Through /proc, which needs no privilege; AT_EMPTY_PATH needs one.
+    // AT_EMPTY_PATH links the descriptor itself but needs CAP_DAC_READ_SEARCH
+    // (the kernel answers ENOENT without it); /proc needs no privilege but
+    // costs a walk through /proc for every file. Which one works is found once.
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+            return;
+        if (errno != ENOENT || ::access(to.parent().c_str(), F_OK) != 0)
+            throw FileError("rename", to, errno);
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return;
-    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
-        return;
-    throw FileError("rename", to, errno);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        throw FileError("rename", to, errno);
 }
 
 void renameReplacing(const FsPath &from, const FsPath &to)

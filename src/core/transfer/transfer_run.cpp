@@ -276,6 +276,13 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
                           if (m_finisher)
                               m_finisher->finishAll();
                       });
+    // Under a destination folder that does not exist yet nothing is there:
+    // a first import of a card skips this pass.
+    std::vector<bool> rootExists;
+    for (const FsPath &root : m_destinations) {
+        const auto stat = FileOps::statPath(root);
+        rootExists.push_back(stat.has_value());
+    }
     std::int64_t bytes = 0;
     std::int64_t count = 0;
     const auto publish = [&] {
@@ -297,7 +304,9 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
         file.primedAsDone = !file.vanished;
         for (std::size_t d = 0; d < m_destinations.size(); ++d) {
             bool whole = false;
-            const std::int64_t there = file.vanished ? 0 : m_planner->bytesAlreadyThere(file, m_destinations[d], &whole);
+            const std::int64_t there = file.vanished || !rootExists[d]
+                ? 0
+                : m_planner->bytesAlreadyThere(file, m_destinations[d], &whole);
             file.primedBytes = std::min(file.primedBytes, there);
             file.primedAsDone = file.primedAsDone && whole;
             m_bytesNeeded[d] += std::max<std::int64_t>(0, file.stat.size - there);

@@ -95,7 +95,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("exclude"), QStringLiteral("Skip the contents of folders with these names (e.g. proxy,cache)."),
         QStringLiteral("folders"));
     const QCommandLineOption verifyOption(
-        QStringLiteral("verify"), QStringLiteral("Verify every copy by size and SHA-256."));
+        QStringLiteral("verify"),
+        QStringLiteral("Read every copy back from its drive and compare its size and checksum (--hash; SHA-256 by "
+                       "default)."));
     const QCommandLineOption presetOption(
         QStringLiteral("preset"), QStringLiteral("Take rules, filters and destination from this preset."),
         QStringLiteral("name-or-id"));

@@ -3,7 +3,6 @@
 #include "core/cards/background_call.h"
 #include "core/cards/camera_layout.h"
 
-
 CardScan CardScan::scan(const CardVolume &card, bool importFullCard)
 {
     CardScan result;

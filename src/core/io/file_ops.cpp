@@ -135,6 +135,16 @@ int openOrThrow(const FsPath &path, int flags, const char *operation, unsigned m
     return fd;
 }
 
+int openUnnamed(const FsPath &folder, int access, const FsPath &shownAs)
+{
+    const int fd = retryInterrupted([&] { return ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0666); });
+    if (fd >= 0)
+        return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        throw FileError("open", shownAs, errno);
+    return -1;
+}
+
 FileHandle openRegularForReading(const FsPath &path, FileStat *stat)
 {
     // O_NONBLOCK: a named pipe put where a file was would otherwise hold the

@@ -87,6 +87,12 @@ private:
 };
 
 int openOrThrow(const FsPath &path, int flags, const char *operation, unsigned mode = 0666);
+// An unnamed file (O_TMPFILE) in `folder`, opened with `access` (O_RDWR or
+// O_WRONLY), to be linked under a name once it is whole. -1 where the file
+// system has no unnamed files (FAT, exFAT, some network ones) or the folder
+// is missing: the caller's named file then has its say. Other errors throw,
+// naming `shownAs`, the file the caller is making.
+int openUnnamed(const FsPath &folder, int access, const FsPath &shownAs);
 // Opens a file for reading without following a symbolic link and without
 // blocking on a named pipe or device; anything but a regular file is refused
 // with a FileError.

@@ -16,7 +16,7 @@ void writeDurably(const FsPath &path, const QByteArray &content)
     // renamed at once: a run killed meanwhile leaves nothing behind (a job
     // that never reached the job list would leave its report's hidden name,
     // which carries the job's id, for good).
-    int fd = ::open(path.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = FileOps::openUnnamed(path.parent(), O_WRONLY, temporary);
     const bool unnamed = fd >= 0;
     if (!unnamed)
         fd = FileOps::openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, "create");

@@ -18,11 +18,9 @@ WrittenTarget openTemporary(TargetPlan plan)
     if (plan.unnamed) {
         // Nobody else can see it, so it needs no lock. File systems without
         // unnamed files (FAT, exFAT, some network ones) get the hidden name.
-        const int fd = ::open(plan.finalPath.parent().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        const int fd = openUnnamed(plan.finalPath.parent(), O_RDWR, plan.temporaryPath);
         if (fd >= 0)
             return {std::move(plan), FileHandle(fd)};
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            throw FileError("open", plan.temporaryPath, errno);
         plan.unnamed = false;
     }
     // Usually there is nothing under the name yet, and a new file needs no emptying.

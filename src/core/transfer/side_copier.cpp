@@ -21,10 +21,8 @@ SideCopier::~SideCopier()
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
-        m_halted = true;
-        m_queue.clear();
     }
-    m_changed.notify_all();
+    stop();
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -279,10 +279,8 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
     // Under a destination folder that does not exist yet nothing is there:
     // a first import of a card skips this pass.
     std::vector<bool> rootExists;
-    for (const FsPath &root : m_destinations) {
-        const auto stat = FileOps::statPath(root);
-        rootExists.push_back(stat.has_value());
-    }
+    for (const FsPath &root : m_destinations)
+        rootExists.push_back(FileOps::statPath(root).has_value());
     std::int64_t bytes = 0;
     std::int64_t count = 0;
     const auto publish = [&] {
@@ -374,11 +372,8 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
     for (SourceFile &file : files) {
         if (side && side->stopped())
             return sideCopyStopped(finisher);
-        if (!checkPoint(true) || !processFile(file, copier, finisher)) {
-            if (side)
-                side->stop();
-            return false;
-        }
+        if (!checkPoint(true) || !processFile(file, copier, finisher))
+            return false; // the side copier stops as it goes out of scope
     }
     if (side) {
         side->drain();
@@ -413,16 +408,13 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
         return true;
     } catch (const PlanStopped &) {
         return endStopped();
-    } catch (const FileOps::FileError &error) {
-        failOn(file, error, onDestination(ErrorWording::messageFor(error), error.path()), finisher);
     } catch (const std::exception &error) {
-        failOn(file, error, QString::fromLocal8Bit(error.what()), finisher);
+        failOn(file, error, finisher);
     }
     return false;
 }
 
-void TransferRun::failOn(const SourceFile &file, const std::exception &error, const QString &message,
-                         CopyFinisher &finisher)
+void TransferRun::failOn(const SourceFile &file, const std::exception &error, CopyFinisher &finisher)
 {
     // The files already written keep their copies.
     if (m_sideCopier) {
@@ -430,6 +422,9 @@ void TransferRun::failOn(const SourceFile &file, const std::exception &error, co
         m_sideCopier->drain();
     }
     finisher.finishAll();
+    const auto *fileError = dynamic_cast<const FileOps::FileError *>(&error);
+    const QString message = fileError ? onDestination(ErrorWording::messageFor(*fileError), fileError->path())
+                                      : QString::fromLocal8Bit(error.what());
     fail(error, message, &file);
 }
 
@@ -442,10 +437,8 @@ bool TransferRun::sideCopyStopped(CopyFinisher &finisher)
     // What the side thread met ends the run as it would have on this one.
     try {
         std::rethrow_exception(stop.error);
-    } catch (const FileOps::FileError &error) {
-        failOn(stop.file, error, onDestination(ErrorWording::messageFor(error), error.path()), finisher);
     } catch (const std::exception &error) {
-        failOn(stop.file, error, QString::fromLocal8Bit(error.what()), finisher);
+        failOn(stop.file, error, finisher);
     }
     return false;
 }

@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-
 // One run of one job: checks, scan, size pass, priming, the free-space check,
 // then every file planned, copied and handed to the finishing thread, which
 // flushes, verifies and names the copies. Every change to the job is made
@@ -51,9 +50,9 @@ private:
     bool checkFreeSpace(const std::vector<SourceFile> &files);
     bool copyLoop(std::vector<SourceFile> &files);
     bool processFile(SourceFile &file, class FileCopier &copier, CopyFinisher &finisher);
-    // Ends the run failed with `message` about `file`, once the copies
-    // already written are finished.
-    void failOn(const SourceFile &file, const std::exception &error, const QString &message, CopyFinisher &finisher);
+    // Ends the run failed by `error` at `file` (worded for the user), once
+    // the copies already written are finished.
+    void failOn(const SourceFile &file, const std::exception &error, CopyFinisher &finisher);
     // Ends the run after the side copier stopped: with its error, or as stopped.
     bool sideCopyStopped(CopyFinisher &finisher);
     // The digests each copy computes from the source's bytes: the job's hash

@@ -5,8 +5,10 @@
 #include "core/io/file_ops.h"
 #include "core/io/json_values.h"
 #include "core/manifest/manifest_check.h"
+#include "core/manifest/path_escape.h"
 
 #include <QDir>
+#include <QUtf8StringView>
 
 #include <cstdio>
 #include <unistd.h>
@@ -38,7 +40,7 @@ int runVerify(const VerifyArguments &arguments)
     const bool liveLine = !arguments.json && isatty(STDERR_FILENO);
     const ManifestCheck::Result result = ManifestCheck::check(folder, [&](const QByteArray &relative) {
         if (liveLine)
-            print(stderr, "\rchecking " + relative + "\x1b[K");
+            print(stderr, "\rchecking " + PathEscape::shown(relative).toUtf8() + "\x1b[K");
     });
     if (liveLine)
         print(stderr, "\r\x1b[K");
@@ -54,18 +56,29 @@ int runVerify(const VerifyArguments &arguments)
             nlohmann::ordered_json line = nlohmann::ordered_json::object();
             line["path"] = QString::fromUtf8(file.relativePath).toStdString();
             line["status"] = ManifestCheck::statusName(file.status).toStdString();
+            if (!file.reason.isEmpty())
+                line["reason"] = file.reason.toStdString();
+            if (!QUtf8StringView(file.relativePath).isValidUtf8())
+                line["pathBytes"] = file.relativePath.toBase64().toStdString();
             print(stdout, jsonLine(line));
         } else {
-            print(stdout, ManifestCheck::statusName(file.status).toUtf8() + ": " + file.relativePath + '\n');
+            // Names as the manifest writes them: a control character in a
+            // name would act on the terminal, a newline would break the line.
+            QString text = ManifestCheck::statusName(file.status) + QStringLiteral(": ") + PathEscape::shown(file.relativePath);
+            if (!file.reason.isEmpty())
+                text += QStringLiteral(" (%1)").arg(file.reason);
+            print(stdout, text.toUtf8() + '\n');
         }
     }
     const int missing = result.count(ManifestCheck::Status::missing);
     const int changed = result.count(ManifestCheck::Status::changed);
     const int added = result.count(ManifestCheck::Status::added);
     const int matching = result.count(ManifestCheck::Status::matches);
+    const int refused = result.count(ManifestCheck::Status::refused);
+    const int damaged = result.count(ManifestCheck::Status::damaged);
 
     QString sealed;
-    if (arguments.seal && missing == 0 && changed == 0) {
+    if (arguments.seal && result.sealable()) {
         try {
             sealed = QString::fromUtf8(ManifestCheck::seal(folder, result).fileName);
         } catch (const FileOps::FileError &error) {
@@ -82,12 +95,18 @@ int runVerify(const VerifyArguments &arguments)
         summary["changed"] = changed;
         summary["new"] = added;
         summary["sealed"] = sealed.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(sealed.toStdString());
+        summary["refused"] = refused;
+        summary["damaged"] = damaged;
         print(stdout, jsonLine(summary));
     } else {
         QString summary = result.allMatch()
             ? QStringLiteral("%1 files match %2").arg(matching).arg(result.basis)
             : QStringLiteral("%1 files match %2; %3 missing, %4 changed, %5 new")
                   .arg(matching).arg(result.basis).arg(missing).arg(changed).arg(added);
+        if (refused > 0)
+            summary += QStringLiteral(", %1 refused").arg(refused);
+        if (damaged > 0)
+            summary += QStringLiteral(", %1 damaged").arg(damaged);
         if (!sealed.isEmpty())
             summary += QStringLiteral("; recorded as %1").arg(sealed);
         print(stdout, summary.toUtf8() + '\n');

@@ -26,5 +26,8 @@ struct Options
 // The digests of the whole file, in the order of `options.algorithms`.
 // Throws FileOps::FileError when the file cannot be opened or read.
 std::optional<DigestList> hashFile(const FsPath &path, const Options &options = {});
+// The same for a file already open for reading (from its current offset);
+// `path` names it in errors.
+std::optional<DigestList> hashOpenFile(int fd, const FsPath &path, const Options &options = {});
 
 } // namespace FileHash

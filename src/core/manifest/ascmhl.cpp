@@ -3,6 +3,7 @@
 #include "core/io/file_ops.h"
 #include "core/manifest/c4_id.h"
 #include "core/manifest/manifest_files.h"
+#include "core/manifest/path_escape.h"
 
 #include <QFile>
 #include <QHash>
@@ -18,6 +19,11 @@ namespace {
 
 const QString hashListNamespace = QStringLiteral("urn:ASC:MHL:v2.0");
 const QString directoryNamespace = QStringLiteral("urn:ASC:MHL:DIRECTORY:v2.0");
+// Tovanel's own <metadata> in a <hash>: <tovanel:pathencoding> says how the
+// path is written when it is not written as it is.
+const QString tovanelNamespace = QStringLiteral("urn:tovanel:ascmhl");
+const QString pathEncodingElement = QStringLiteral("pathencoding");
+const QString percentEscaped = QStringLiteral("percent-escaped");
 
 // The schema's order of hash elements within one <hash>.
 const HashAlgorithm formatOrder[] = {HashAlgorithm::md5, HashAlgorithm::xxh128, HashAlgorithm::xxh64};
@@ -92,9 +98,8 @@ QByteArray manifestXml(const QList<HashEntry> &entries, const Creator &creator)
             writer.writeStartElement(QStringLiteral("path"));
             writer.writeAttribute(QStringLiteral("size"), QString::number(entry.size));
             writer.writeAttribute(QStringLiteral("lastmodificationdate"), dateTimeOfNs(entry.modifiedNs));
-            // XML holds text: a name that is not UTF-8 shows its undecodable
-            // bytes as replacement marks here (the checksum file keeps them).
-            writer.writeCharacters(QString::fromUtf8(entry.relativePath));
+            const bool escape = PathEscape::needed(entry.relativePath);
+            writer.writeCharacters(escape ? PathEscape::escaped(entry.relativePath) : QString::fromUtf8(entry.relativePath));
             writer.writeEndElement();
             for (const HashAlgorithm format : formatOrder) {
                 const QByteArray value = digestIn(entry.digests, format);
@@ -104,6 +109,12 @@ QByteArray manifestXml(const QList<HashEntry> &entries, const Creator &creator)
                 writer.writeAttribute(QStringLiteral("action"), entry.action);
                 writer.writeAttribute(QStringLiteral("hashdate"), dateTime(entry.hashDate));
                 writer.writeCharacters(QString::fromLatin1(value));
+                writer.writeEndElement();
+            }
+            if (escape) {
+                writer.writeStartElement(QStringLiteral("metadata"));
+                writer.writeNamespace(tovanelNamespace, QStringLiteral("tovanel"));
+                writer.writeTextElement(tovanelNamespace, pathEncodingElement, percentEscaped);
                 writer.writeEndElement();
             }
             writer.writeEndElement();
@@ -119,8 +130,16 @@ QByteArray safeFolderName(const FsPath &folder)
 {
     QByteArray name = folder.withoutTrailingSlash().name();
     for (char &c : name) {
-        if (c == '/' || c == '\\' || c == ' ' || static_cast<unsigned char>(c) < 0x20)
+        if (c == '/' || c == '\\' || c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';
+    }
+    // The chain names the file as text: a name that is not ordinary text
+    // keeps its ASCII only.
+    if (PathEscape::needed(name)) {
+        for (char &c : name) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '_';
+        }
     }
     return name.isEmpty() ? QByteArrayLiteral("root") : name;
 }
@@ -154,12 +173,26 @@ bool isIgnored(const QByteArray &name)
 
 QList<Generation> readChain(const FsPath &folder)
 {
+    QString problem;
+    return parseChain(readAll(folder / folderName / chainFileName), &problem);
+}
+
+QList<Generation> parseChain(const QByteArray &xml, QString *problem)
+{
     QList<Generation> generations;
-    QXmlStreamReader reader(readAll(folder / folderName / chainFileName));
+    QXmlStreamReader reader(xml);
     Generation current;
+    bool inChain = false;
+    problem->clear();
+    if (xml.trimmed().isEmpty()) {
+        *problem = QStringLiteral("the file is empty");
+        return {};
+    }
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("hashlist")) {
+        if (reader.isStartElement() && reader.name() == QLatin1String("ascmhldirectory")) {
+            inChain = true;
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("hashlist")) {
             current = {};
             current.number = reader.attributes().value(QStringLiteral("sequencenr")).toInt();
         } else if (reader.isStartElement() && reader.name() == QLatin1String("path")) {
@@ -167,13 +200,27 @@ QList<Generation> readChain(const FsPath &folder)
         } else if (reader.isStartElement() && reader.name() == QLatin1String("c4")) {
             current.c4 = reader.readElementText().toLatin1();
         } else if (reader.isEndElement() && reader.name() == QLatin1String("hashlist") && current.number > 0) {
+            if (problem->isEmpty() && (current.fileName.isEmpty() || current.c4.isEmpty()))
+                *problem = QStringLiteral("generation %1 has no file name or no C4 ID").arg(current.number);
             generations.append(current);
         }
     }
-    if (reader.hasError())
+    if (reader.hasError()) {
+        *problem = QStringLiteral("%1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber());
         return {};
+    }
     std::sort(generations.begin(), generations.end(),
               [](const Generation &a, const Generation &b) { return a.number < b.number; });
+    if (!inChain || generations.isEmpty()) {
+        *problem = QStringLiteral("it lists no generation");
+    } else if (problem->isEmpty()) {
+        for (qsizetype i = 0; i < generations.size(); ++i) {
+            if (generations[i].number != i + 1) {
+                *problem = QStringLiteral("generation %1 is not listed").arg(i + 1);
+                break;
+            }
+        }
+    }
     return generations;
 }
 
@@ -182,21 +229,33 @@ std::optional<QList<HashEntry>> readManifest(const FsPath &manifest)
     QFile file(QFile::decodeName(manifest.bytes()));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return parseManifest(file.readAll());
+}
+
+std::optional<QList<HashEntry>> parseManifest(const QByteArray &xml)
+{
     QList<HashEntry> entries;
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(xml);
     HashEntry current;
+    QString pathText;
+    bool escaped = false;
     bool inHash = false;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("hash")) {
             current = {};
+            pathText.clear();
+            escaped = false;
             inHash = true;
         } else if (inHash && reader.isStartElement() && reader.name() == QLatin1String("path")) {
             current.size = reader.attributes().value(QStringLiteral("size")).toLongLong();
             const QDateTime modified = QDateTime::fromString(
                 reader.attributes().value(QStringLiteral("lastmodificationdate")).toString(), Qt::ISODate);
             current.modifiedNs = modified.isValid() ? modified.toMSecsSinceEpoch() * 1'000'000 : 0;
-            current.relativePath = reader.readElementText().toUtf8();
+            pathText = reader.readElementText();
+        } else if (inHash && reader.isStartElement() && reader.namespaceUri() == tovanelNamespace
+                   && reader.name() == pathEncodingElement) {
+            escaped = reader.readElementText() == percentEscaped;
         } else if (inHash && reader.isStartElement()) {
             if (const auto format = hashAlgorithmFromName(reader.name().toString()); format && knows(*format)) {
                 current.action = reader.attributes().value(QStringLiteral("action")).toString();
@@ -206,6 +265,7 @@ std::optional<QList<HashEntry>> readManifest(const FsPath &manifest)
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("hash")) {
             inHash = false;
+            current.relativePath = escaped ? PathEscape::unescaped(pathText) : pathText.toUtf8();
             if (!current.relativePath.isEmpty())
                 entries.append(current);
         }
@@ -217,11 +277,18 @@ std::optional<QList<HashEntry>> readManifest(const FsPath &manifest)
 
 QList<HashEntry> latestEntries(const FsPath &folder)
 {
+    QList<QList<HashEntry>> generations;
+    for (const Generation &generation : readChain(folder))
+        generations.append(readManifest(folder / folderName / generation.fileName).value_or(QList<HashEntry>()));
+    return latestEntries(generations);
+}
+
+QList<HashEntry> latestEntries(const QList<QList<HashEntry>> &generations)
+{
     QHash<QByteArray, HashEntry> byPath;
     QList<QByteArray> order;
-    for (const Generation &generation : readChain(folder)) {
-        const auto entries = readManifest(folder / folderName / generation.fileName);
-        for (const HashEntry &entry : entries.value_or(QList<HashEntry>())) {
+    for (const QList<HashEntry> &entries : generations) {
+        for (const HashEntry &entry : entries) {
             if (!byPath.contains(entry.relativePath))
                 order.append(entry.relativePath);
             byPath.insert(entry.relativePath, entry);

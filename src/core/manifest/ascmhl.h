@@ -16,7 +16,9 @@
 // ("0001_<folder>_<UTC date>_<UTC time>Z.mhl") listing each file's path,
 // size, modification date and hashes, and "ascmhl_chain.xml", which lists
 // every generation with the C4 ID of its manifest so that none can be changed
-// unnoticed.
+// unnoticed. A path that XML cannot hold as it is (not UTF-8, or holding a
+// control character) is written escaped (see PathEscape), and its <hash>
+// says so in its <metadata>; every other path is written as it is.
 namespace AscMhl {
 
 inline const QByteArray folderName = QByteArrayLiteral("ascmhl");
@@ -55,12 +57,20 @@ struct Creator
 // The generations listed in the folder's chain, oldest first; empty when the
 // folder has none (or the chain cannot be read).
 QList<Generation> readChain(const FsPath &folder);
+// The generations a chain file lists, oldest first. `problem` says why it is
+// not a whole chain (not XML or cut short: nothing is returned; no
+// generation, one without its file name or C4 ID, numbers not 1, 2, 3 …),
+// and is empty when it is one.
+QList<Generation> parseChain(const QByteArray &xml, QString *problem);
 
 // The hash entries of one manifest; nullopt when it cannot be read.
 std::optional<QList<HashEntry>> readManifest(const FsPath &manifest);
+std::optional<QList<HashEntry>> parseManifest(const QByteArray &xml);
 
 // Every file's latest entry over all generations of the folder.
 QList<HashEntry> latestEntries(const FsPath &folder);
+// The same over the entries of each generation, oldest first.
+QList<HashEntry> latestEntries(const QList<QList<HashEntry>> &generations);
 
 // Writes the next generation for `entries` and adds it to the chain; both
 // files are written durably. Throws FileOps::FileError.

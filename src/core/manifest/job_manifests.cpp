@@ -22,10 +22,9 @@ QByteArray relativeTo(const FsPath &root, const FsPath &path)
 void writeFor(const TransferJob &job, const FsPath &root, const QList<FileRecord> &records,
               const QList<FileRecord> &wholeJob, const QDateTime &now)
 {
-    // By text: a manifest holds a name that is not UTF-8 with replacement marks.
-    QHash<QString, AscMhl::HashEntry> earlier;
+    QHash<QByteArray, AscMhl::HashEntry> earlier;
     for (const AscMhl::HashEntry &entry : AscMhl::latestEntries(root))
-        earlier.insert(QString::fromUtf8(entry.relativePath), entry);
+        earlier.insert(entry.relativePath, entry);
 
     QList<AscMhl::HashEntry> entries;
     QList<ChecksumFile::Entry> checksums;
@@ -40,7 +39,7 @@ void writeFor(const TransferJob &job, const FsPath &root, const QList<FileRecord
         }
         // A file an earlier generation recorded with the same hashes was
         // checked again; anything else is recorded for the first time.
-        const auto before = earlier.constFind(QString::fromUtf8(relative));
+        const auto before = earlier.constFind(relative);
         const bool sameAsBefore = before != earlier.cend() && !before->digests.empty()
             && std::all_of(before->digests.cbegin(), before->digests.cend(), [&](const auto &digest) {
                    const QByteArray now = digestIn(entry.digests, digest.first);

@@ -3,6 +3,7 @@
 #include "core/manifest/checksum_file.h"
 #include "core/manifest/manifest_check.h"
 #include "core/manifest/manifest_files.h"
+#include "core/manifest/path_escape.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -219,6 +220,54 @@ private slots:
         QCOMPARE(AscMhl::latestEntries(folder.root()).size(), folder.files.size());
     }
 
+    void pathsInTheMhl_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("written"); // the text of its <path>
+        QTest::addColumn<bool>("escaped");    // marked as escaped in its <metadata>
+        QTest::newRow("plain") << QByteArray("A001/C0001.MP4") << "A001/C0001.MP4" << false;
+        QTest::newRow("percent and a space") << QByteArray("shot%1 .xml") << "shot%1 .xml" << false;
+        QTest::newRow("looks escaped") << QByteArray("caf%E9.txt") << "caf%E9.txt" << false;
+        QTest::newRow("backslash") << QByteArray("take\\1.wav") << "take\\1.wav" << false;
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xbc" "ber.mov") << QString::fromUtf8("\xc3\xbc" "ber.mov") << false;
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << "caf%E9.txt" << true;
+        QTest::newRow("not UTF-8, with a percent") << QByteArray("50%\xff") << "50%25%FF" << true;
+        QTest::newRow("control character") << QByteArray("a\x01" "b") << "a%01b" << true;
+        QTest::newRow("escape sequence") << QByteArray("a\x1b[2J") << "a%1B[2J" << true;
+        QTest::newRow("newline") << QByteArray("a\nb") << "a%0Ab" << true;
+        QTest::newRow("carriage return") << QByteArray("a\rb") << "a%0Db" << true;
+        QTest::newRow("tab") << QByteArray("a\tb") << "a%09b" << true;
+        QTest::newRow("delete") << QByteArray("a\x7f") << "a%7F" << true;
+        QTest::newRow("C1 control") << QByteArray("a\xc2\x85") << "a%C2%85" << true;
+        QTest::newRow("U+FFFF") << QByteArray("a\xef\xbf\xbf") << "a%EF%BF%BF" << true;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "%C0%AF" << true;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << "%ED%A0%80" << true;
+        QTest::newRow("cut short") << QByteArray("\xe2\x82") << "%E2%82" << true;
+    }
+
+    // A path is written as it is when XML can hold it, escaped and marked
+    // otherwise, and read back as the same bytes either way.
+    void pathsInTheMhl()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, written);
+        QFETCH(bool, escaped);
+        QTemporaryDir dir;
+        const FsPath root = FsPath::fromText(dir.path());
+        const AscMhl::Generation generation = AscMhl::writeGeneration(
+            root, {{.relativePath = name, .size = 1, .digests = {{HashAlgorithm::xxh128, xxh128("x")}}, .hashDate = QDateTime::currentDateTimeUtc()}},
+            {.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"});
+        const QByteArray xml = TestFiles::readFileBytes((root / "ascmhl" / generation.fileName).bytes());
+        QVERIFY2(xml.contains(">" + written.toUtf8() + "</path>"), xml.constData());
+        QCOMPARE(xml.contains("pathencoding"), escaped);
+        validates(QFile::decodeName((root / "ascmhl" / generation.fileName).bytes()), "ASCMHL.xsd");
+        const auto entries = AscMhl::readManifest(root / "ascmhl" / generation.fileName);
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 1);
+        QCOMPARE(entries->first().relativePath, name);
+        QCOMPARE(PathEscape::shown(name), written);
+    }
+
     void ignoredNames_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -268,8 +317,29 @@ private slots:
         QCOMPARE(status.value("A001/C0001.MP4"), ManifestCheck::Status::changed);
         QCOMPARE(status.value("A001/C0002.MP4"), ManifestCheck::Status::missing);
         QCOMPARE(status.value("A001/extra.txt"), ManifestCheck::Status::added);
-        QCOMPARE(status.value("caf\xe9.txt"), ManifestCheck::Status::matches); // found by its text
+        QCOMPARE(status.value("caf\xe9.txt"), ManifestCheck::Status::matches); // found by its bytes
         QCOMPARE(result.count(ManifestCheck::Status::matches), folder.files.size() - 2);
+    }
+
+    // Earlier versions wrote a name that is not UTF-8 with replacement marks:
+    // such an entry still finds its file, when only one file has that text.
+    void olderManifestsFindNamesByText()
+    {
+        const CopiedFolder folder;
+        QList<AscMhl::HashEntry> entries = folder.entries();
+        for (AscMhl::HashEntry &entry : entries)
+            entry.relativePath = QString::fromUtf8(entry.relativePath).toUtf8();
+        AscMhl::writeGeneration(folder.root(), entries,
+                                {.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"});
+        ManifestCheck::Result result = ManifestCheck::check(folder.root());
+        QVERIFY(result.allMatch());
+        QCOMPARE(result.count(ManifestCheck::Status::matches), folder.files.size());
+
+        // Two names with the same text: neither can be told by it.
+        TestFiles::writeFileBytes(folder.root().bytes() + "/caf\xe8.txt", "another");
+        result = ManifestCheck::check(folder.root());
+        QCOMPARE(result.count(ManifestCheck::Status::missing), 1);
+        QCOMPARE(result.count(ManifestCheck::Status::added), 2);
     }
 
     void aTamperedManifestIsNoticed()

@@ -5,6 +5,7 @@
 #include "core/manifest/manifest_files.h"
 #include "core/manifest/path_escape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -142,6 +143,30 @@ QByteArray safeFolderName(const FsPath &folder)
         }
     }
     return name.isEmpty() ? QByteArrayLiteral("root") : name;
+}
+
+// The chain a new generation is added to. A history whose chain is gone or
+// cannot be read is not started again over it: the new chain would list the
+// new generation alone, and a check would find nothing wrong.
+QList<Generation> chainToExtend(const FsPath &folder)
+{
+    const FsPath chainPath = folder / folderName / chainFileName;
+    QString problem;
+    if (FileOps::lstatPath(chainPath)) {
+        QList<Generation> chain = parseChain(readAll(chainPath), &problem);
+        if (!chain.isEmpty())
+            return chain;
+    } else {
+        const QStringList generations = QDir(QFile::decodeName((folder / folderName).bytes()))
+                                            .entryList({QStringLiteral("[0-9][0-9][0-9][0-9]_*.mhl")}, QDir::Files);
+        if (generations.isEmpty())
+            return {};
+        problem = QStringLiteral("missing");
+    }
+    throw FileOps::FileError(QStringLiteral("the ASC MHL history in %1 is damaged (%2/%3: %4); a new generation would "
+                                            "hide it (move the %2 folder aside to start a new history)")
+                                 .arg(folder.toDisplay(), QString::fromLatin1(folderName), QString::fromLatin1(chainFileName),
+                                      problem));
 }
 
 } // namespace
@@ -302,7 +327,7 @@ QList<HashEntry> latestEntries(const QList<QList<HashEntry>> &generations)
 
 Generation writeGeneration(const FsPath &folder, const QList<HashEntry> &entries, const Creator &creator)
 {
-    QList<Generation> chain = readChain(folder);
+    QList<Generation> chain = chainToExtend(folder);
     Generation generation;
     generation.number = chain.isEmpty() ? 1 : chain.last().number + 1;
     const QDateTime utc = creator.creationDate.toUTC();

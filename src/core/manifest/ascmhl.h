@@ -73,7 +73,9 @@ QList<HashEntry> latestEntries(const FsPath &folder);
 QList<HashEntry> latestEntries(const QList<QList<HashEntry>> &generations);
 
 // Writes the next generation for `entries` and adds it to the chain; both
-// files are written durably. Throws FileOps::FileError.
+// files are written durably. Throws FileOps::FileError, also when the folder
+// has generations but its chain is missing or cannot be read (nothing is
+// written then).
 Generation writeGeneration(const FsPath &folder, const QList<HashEntry> &entries, const Creator &creator);
 
 // What a generation ignores: system litter, the ascmhl folder itself, and

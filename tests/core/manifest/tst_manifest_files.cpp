@@ -1,3 +1,4 @@
+#include "core/io/file_ops.h"
 #include "core/manifest/ascmhl.h"
 #include "core/manifest/c4_id.h"
 #include "core/manifest/checksum_file.h"
@@ -266,6 +267,39 @@ private slots:
         QCOMPARE(entries->size(), 1);
         QCOMPARE(entries->first().relativePath, name);
         QCOMPARE(PathEscape::shown(name), written);
+    }
+
+    void aDamagedHistoryIsNotStartedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("chain"); // what is left of it; "-": deleted
+        QTest::newRow("emptied") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\"?>\n<ascmhldirectory xmlns=\"urn:ASC:MHL:DIRECTORY:v2.0\">\n<hashl");
+        QTest::newRow("deleted") << QByteArray("-");
+    }
+
+    // A new generation would list itself alone in a new chain, and the
+    // history before it would pass every check: nothing is written.
+    void aDamagedHistoryIsNotStartedAgain()
+    {
+        QFETCH(QByteArray, chain);
+        const CopiedFolder folder;
+        const AscMhl::Creator creator{.creationDate = QDateTime::currentDateTimeUtc(), .hostName = "h", .toolVersion = "1"};
+        AscMhl::writeGeneration(folder.root(), folder.entries(), creator);
+        const QString chainFile = folder.dir.filePath("ascmhl/ascmhl_chain.xml");
+        if (chain == "-")
+            QVERIFY(QFile::remove(chainFile));
+        else
+            QVERIFY(TestFiles::writeFile(chainFile, chain));
+        const QStringList before = TestFiles::filesBelow(folder.dir.filePath("ascmhl"));
+        try {
+            AscMhl::writeGeneration(folder.root(), folder.entries(), creator);
+            QFAIL("a generation was added to a damaged history");
+        } catch (const FileOps::FileError &error) {
+            QVERIFY2(error.text().contains("ascmhl/ascmhl_chain.xml"), qPrintable(error.text()));
+        }
+        QCOMPARE(TestFiles::filesBelow(folder.dir.filePath("ascmhl")), before);
+        if (chain != "-")
+            QCOMPARE(TestFiles::readFile(chainFile), chain);
     }
 
     void ignoredNames_data()

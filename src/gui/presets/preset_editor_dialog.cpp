@@ -5,6 +5,7 @@
 #include "core/presets/comma_lists.h"
 #include "core/presets/preset_summary.h"
 #include "gui/presets/backup_folders_editor.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/styled_label.h"
 #include "gui/widgets/surface_combo_box.h"
@@ -119,6 +120,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     layout->addLayout(buttons);
 
     m_nameEdit->setFocus();
+    refreshDestinationPreview();
 
     // Protected presets are shown but cannot be changed; Save stays available.
     const bool editable = creating || preset->isEditable;
@@ -157,6 +159,14 @@ QWidget *PresetEditorDialog::buildFields()
                               templateField);
     tokens->setObjectName(QStringLiteral("tokensNote"));
     templateField->layout()->addWidget(tokens);
+    // Where a job would go with this base and template, kept up to date.
+    m_destinationPreview = new ElidedLabel({}, templateField);
+    m_destinationPreview->setObjectName(QStringLiteral("destinationPreview"));
+    m_destinationPreview->setFontStyle(Theme::fontSecondary + 1, QFont::DemiBold);
+    m_destinationPreview->setColor(Theme::secondaryText);
+    templateField->layout()->addWidget(m_destinationPreview);
+    connect(m_baseEdit, &QLineEdit::textChanged, this, &PresetEditorDialog::refreshDestinationPreview);
+    connect(m_templateEdit, &QLineEdit::textChanged, this, &PresetEditorDialog::refreshDestinationPreview);
     column->addWidget(templateField);
 
     m_includeEdit = lineEdit(QStringLiteral("includeEdit"), working.includeExtensions.join(QLatin1Char(',')),
@@ -201,6 +211,26 @@ QWidget *PresetEditorDialog::buildFields()
 
     column->addStretch(1);
     return fields;
+}
+
+QString PresetEditorDialog::destinationPreviewText() const
+{
+    return m_destinationPreview->text();
+}
+
+void PresetEditorDialog::refreshDestinationPreview()
+{
+    // A card's usual folder name stands for the source.
+    const QString source = QStringLiteral("/media/EOS_DIGITAL");
+    const std::optional<QString> destination = DestinationTemplate::presetDestination(buildPreset(), source);
+    if (!destination) {
+        m_destinationPreview->setText(tr("No base destination: each job asks for a folder"));
+        m_destinationPreview->setToolTip({});
+        return;
+    }
+    m_destinationPreview->setPaths(tr("A source named %1 goes to ").arg(DestinationTemplate::basename(source)),
+                                   {*destination});
+    m_destinationPreview->setToolTip(*destination);
 }
 
 std::optional<TransferPreset> PresetEditorDialog::edit(QWidget *parent, const std::optional<TransferPreset> &preset)

@@ -6,6 +6,7 @@
 #include <optional>
 
 class BackupFoldersEditor;
+class ElidedLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -25,12 +26,15 @@ public:
 
     // Set once Save was pressed.
     std::optional<TransferPreset> savedPreset() const { return m_saved; }
+    // The line under the template: where a job would go, uncut.
+    QString destinationPreviewText() const;
 
 private:
     QWidget *buildFields();
     void pickBase();
     void save();
     TransferPreset buildPreset() const;
+    void refreshDestinationPreview();
 
     std::optional<TransferPreset> m_original;
     std::optional<TransferPreset> m_saved;
@@ -46,4 +50,5 @@ private:
     QComboBox *m_hashCombo;
     ToggleSwitch *m_manifestSwitch;
     ToggleSwitch *m_autoStartSwitch;
+    ElidedLabel *m_destinationPreview;
 };

@@ -126,6 +126,38 @@ private slots:
         QVERIFY(preset->isDeletable);
     }
 
+    void previewShowsTheDestination_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("preview"); // {DATE} stands for today
+        QTest::newRow("no base: asks") << QString() << QStringLiteral("{DATE}")
+                                       << QStringLiteral("No base destination: each job asks for a folder");
+        QTest::newRow("base alone") << QStringLiteral(" /media/RAID-A ") << QString()
+                                    << QStringLiteral("A source named EOS_DIGITAL goes to /media/RAID-A");
+        QTest::newRow("base and template")
+            << QStringLiteral("/media/RAID-A/Projects") << QStringLiteral("{DATE} Day 14/{SOURCE_NAME}")
+            << QStringLiteral("A source named EOS_DIGITAL goes to /media/RAID-A/Projects/{DATE} Day 14/EOS_DIGITAL");
+    }
+
+    void previewShowsTheDestination()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, pattern);
+        QFETCH(QString, preview);
+        preview.replace(QStringLiteral("{DATE}"), QDate::currentDate().toString(Qt::ISODate));
+        // Typed into a new preset, and opened with a stored one.
+        PresetEditorDialog typed(std::nullopt);
+        child<QLineEdit>(typed, "baseEdit")->setText(base);
+        child<QLineEdit>(typed, "templateEdit")->setText(pattern);
+        QCOMPARE(typed.destinationPreviewText(), preview);
+        TransferPreset stored = storedPreset();
+        stored.baseDestinationPath = base;
+        stored.destinationSubfolderTemplate = pattern;
+        PresetEditorDialog opened(stored);
+        QCOMPARE(opened.destinationPreviewText(), preview);
+    }
+
     void blankNameBecomesPreset_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,6 +1,7 @@
 #include "gui/card/path_tile.h"
 
 #include "gui/style/theme.h"
+#include "gui/widgets/elided_paths.h"
 #include "gui/widgets/icon_button.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ namespace {
 constexpr int regularHeight = 64;
 constexpr int compactHeight = 50;
 constexpr int removeDiameter = 28;
+constexpr int chevronSize = 18;
 } // namespace
 
 PathTile::PathTile(Icons::Shape shape, const QString &label, QWidget *parent)
@@ -22,6 +24,8 @@ PathTile::PathTile(Icons::Shape shape, const QString &label, QWidget *parent)
 
 void PathTile::setValue(const QString &path, const QString &hint)
 {
+    if (path != m_path)
+        updateGeometry(); // the card may widen for it
     m_path = path;
     m_hint = hint;
     setToolTip(path);
@@ -85,6 +89,36 @@ void PathTile::setHighlighted(bool highlighted)
     update();
 }
 
+int PathTile::badgeSize() const
+{
+    return m_compact ? 30 : 38;
+}
+
+QMargins PathTile::textMargins() const
+{
+    // The icon's square at the left; the chevron, or the cross, at the right.
+    const int right = m_removeButton ? Theme::spaceXs + removeDiameter + Theme::spaceXs / 2
+                                     : Theme::spaceM + chevronSize + Theme::spaceXs;
+    return {Theme::spaceM + badgeSize() + Theme::spaceS, 0, right, 0};
+}
+
+QFont PathTile::valueFont() const
+{
+    QFont valueFont = font();
+    valueFont.setPixelSize(m_compact ? Theme::fontBody : Theme::fontBody + 1);
+    valueFont.setWeight(showsHint() ? QFont::Normal : QFont::DemiBold);
+    return valueFont;
+}
+
+int PathTile::wholePathWidth() const
+{
+    if (m_path.isEmpty())
+        return 0;
+    const QMargins margins = textMargins();
+    // One pixel spare: text is measured in fractions.
+    return margins.left() + QFontMetrics(valueFont()).horizontalAdvance(m_path) + 1 + margins.right();
+}
+
 QSize PathTile::sizeHint() const
 {
     return {320, tileHeight()};
@@ -106,7 +140,7 @@ void PathTile::paintEvent(QPaintEvent *)
     }
 
     // Icon in a soft violet square at the left.
-    const int badgeSize = m_compact ? 30 : 38;
+    const int badgeSize = this->badgeSize();
     const int iconInset = m_compact ? 7 : 9;
     const QRectF badge(Theme::spaceM, (height() - badgeSize) / 2.0, badgeSize, badgeSize);
     QColor tint = Theme::accent;
@@ -117,25 +151,19 @@ void PathTile::paintEvent(QPaintEvent *)
     Icons::paint(painter, m_shape, badge.adjusted(iconInset, iconInset, -iconInset, -iconInset),
                  Theme::accentHover.lighter(130));
 
-    int textRight = 0;
-    if (m_removeButton) {
-        textRight = m_removeButton->geometry().left() - Theme::spaceXs / 2;
-    } else {
-        const int chevronSize = 18;
+    if (!m_removeButton) {
         const QRectF chevron(width() - Theme::spaceM - chevronSize, (height() - chevronSize) / 2.0, chevronSize,
                              chevronSize);
         Icons::paint(painter, Icons::Shape::chevronRight, chevron, isHovered() ? Theme::text : Theme::hintText);
-        textRight = int(chevron.left()) - Theme::spaceXs;
     }
 
-    const int textLeft = int(badge.right()) + Theme::spaceS;
-    const int textWidth = textRight - textLeft;
+    const QMargins margins = textMargins();
+    const int textLeft = margins.left();
+    const int textWidth = width() - margins.left() - margins.right();
     QFont labelFont = font();
     labelFont.setPixelSize(Theme::fontSecondary);
     labelFont.setWeight(QFont::DemiBold);
-    QFont valueFont = font();
-    valueFont.setPixelSize(m_compact ? Theme::fontBody : Theme::fontBody + 1);
-    valueFont.setWeight(showsHint() ? QFont::Normal : QFont::DemiBold);
+    const QFont valueFont = this->valueFont();
     const QFontMetrics labelMetrics(labelFont);
     const QFontMetrics valueMetrics(valueFont);
     const int blockHeight = labelMetrics.height() + 2 + valueMetrics.height();
@@ -147,9 +175,10 @@ void PathTile::paintEvent(QPaintEvent *)
                      m_label);
     painter.setFont(valueFont);
     painter.setPen(showsHint() ? Theme::hintText : Theme::text);
-    // Long paths lose their middle, so the card and the folder stay readable.
-    const QString value = valueMetrics.elidedText(valueText(), showsHint() ? Qt::ElideRight : Qt::ElideMiddle,
-                                                  textWidth);
+    // Long paths lose whole folders where they tell least; the tooltip has
+    // the whole path.
+    const QString value = showsHint() ? valueMetrics.elidedText(m_hint, Qt::ElideRight, textWidth)
+                                      : ElidedPaths::shorten(valueMetrics, m_path, textWidth);
     painter.drawText(QRect(textLeft, top + labelMetrics.height() + 2, textWidth, valueMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, value);
 }

@@ -30,6 +30,9 @@ public:
     void setRemovable(const QString &toolTip);
     IconButton *removeButton() const { return m_removeButton; }
 
+    // The tile's width that shows its whole path; 0 without a path.
+    int wholePathWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -42,6 +45,10 @@ protected:
 
 private:
     int tileHeight() const;
+    int badgeSize() const;
+    // Room the text leaves at the left and right of the tile.
+    QMargins textMargins() const;
+    QFont valueFont() const;
     void placeRemoveButton();
 
     Icons::Shape m_shape;

@@ -29,6 +29,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TransferCard::TransferCard(PresetStore &presetStore, TransferEngine &engine, QWidget *parent)
     : QWidget(parent)
     , m_presetStore(presetStore)
@@ -52,6 +54,10 @@ TransferCard::TransferCard(PresetStore &presetStore, TransferEngine &engine, QWi
     // host; pass them on.
     m_setup->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
+    // Room the set-up leaves when it shows only whole controls.
+    layout->addStretch(0);
+    m_rules = buildRules();
+    layout->addWidget(m_rules);
     m_footer = new CardFooter(this);
     connect(m_footer, &CardFooter::startRequested, this, [this] { handJobToEngine(true); });
     connect(m_footer, &CardFooter::queueRequested, this, [this] { handJobToEngine(false); });
@@ -93,14 +99,23 @@ QWidget *TransferCard::buildSetup()
     connect(m_backups, &BackupDestinationsView::changeRequested, this, [this](int index) { pickBackup(index); });
     connect(m_backups, &BackupDestinationsView::removeRequested, this, &TransferCard::removeBackup);
     column->addWidget(m_backups);
-    column->addWidget(buildManifestRow(content));
+    column->addStretch(1);
+    return content;
+}
 
-    auto *badges = new QWidget(content);
+QWidget *TransferCard::buildRules()
+{
+    auto *rules = new QWidget(this);
+    rules->setObjectName(QStringLiteral("jobRules"));
+    auto *column = new QVBoxLayout(rules);
+    column->setContentsMargins(Theme::spaceXl, Theme::spaceXs, Theme::spaceXl, Theme::spaceXs);
+    column->setSpacing(Theme::spaceS);
+    column->addWidget(buildManifestRow(rules));
+    auto *badges = new QWidget(rules);
     badges->setObjectName(QStringLiteral("summaryBadges"));
     m_badgeLayout = new FlowLayout(badges, 6, 6);
     column->addWidget(badges);
-    column->addStretch(1);
-    return content;
+    return rules;
 }
 
 QWidget *TransferCard::buildHeader(QWidget *parent)
@@ -188,8 +203,20 @@ QWidget *TransferCard::buildManifestRow(QWidget *parent)
 
 QSize TransferCard::sizeHint() const
 {
-    // The whole set-up without scrolling, then the footer.
-    return {m_setup->sizeHint().width(), m_setup->sizeHint().height() + m_footer->sizeHint().height()};
+    // Wide enough for every chosen path whole; tall enough for the whole
+    // set-up without scrolling, then the rules and the footer.
+    return {std::max(m_setup->minimumSizeHint().width(), pathsWidth()), heightForWidth(std::max(width(), 320))};
+}
+
+int TransferCard::pathsWidth() const
+{
+    int widest = 0;
+    for (const PathTile *tile : m_setup->findChildren<PathTile *>()) {
+        if (!tile->isHidden())
+            widest = std::max(widest, tile->wholePathWidth());
+    }
+    const QMargins margins = m_setup->layout()->contentsMargins();
+    return widest + margins.left() + margins.right();
 }
 
 int TransferCard::heightForWidth(int width) const
@@ -197,19 +224,49 @@ int TransferCard::heightForWidth(int width) const
     const auto partFor = [width](const QWidget *part) {
         return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
     };
-    return partFor(m_setup) + partFor(m_footer);
+    return partFor(m_setup) + partFor(m_rules) + partFor(m_footer);
 }
 
 QSize TransferCard::minimumSizeHint() const
 {
-    return {m_setup->minimumSizeHint().width(), m_footer->minimumSizeHint().height() + 96};
+    return {m_setup->minimumSizeHint().width(),
+            m_rules->minimumSizeHint().height() + m_footer->minimumSizeHint().height() + 96};
 }
 
 bool TransferCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_setup && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    if (watched == m_setup && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        QMetaObject::invokeMethod(this, &TransferCard::showWholeControlsOnly, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
+}
+
+void TransferCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QMetaObject::invokeMethod(this, &TransferCard::showWholeControlsOnly, Qt::QueuedConnection);
+}
+
+void TransferCard::showWholeControlsOnly()
+{
+    const auto partFor = [this](const QWidget *part) {
+        return part->hasHeightForWidth() ? part->heightForWidth(width()) : part->sizeHint().height();
+    };
+    const int room = height() - partFor(m_rules) - partFor(m_footer);
+    // The set-up is taller than its room: it scrolls, and its view ends under
+    // the last control it shows whole, so none is cut in half at rest.
+    int bottom = QWIDGETSIZE_MAX;
+    if (m_setup->height() > room) {
+        bottom = 0;
+        for (const QObject *object : m_setup->children()) {
+            const auto *control = qobject_cast<const QWidget *>(object);
+            if (control && !control->isHidden() && control->geometry().bottom() < room)
+                bottom = std::max(bottom, control->geometry().bottom() + 1);
+        }
+    }
+    if (m_scroll->maximumHeight() != bottom)
+        m_scroll->setMaximumHeight(bottom);
 }
 
 void TransferCard::setDefaults(DuplicateAction duplicateAction, SortMode sortMode)

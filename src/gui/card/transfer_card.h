@@ -27,8 +27,10 @@ struct AddJobRequest;
 // The home screen's panel that sets up a transfer and hands it to the engine.
 // It owns the source, destination and backup destination paths; presets are
 // read from the store afresh whenever it announces a change. Its set-up
-// scrolls when the card is short of room; the verification switch, the
-// checksum menu and the two buttons below them always stay in view.
+// (preset, quick presets, paths) scrolls when the card is short of room, and
+// then shows only the controls that fit whole; the job's rules (manifest
+// switch, summary badges), the verification switch, the checksum menu and
+// the two buttons below them always stay in view.
 class TransferCard : public QWidget
 {
     Q_OBJECT
@@ -58,6 +60,9 @@ public:
     // Marks the tile a drag would fill; nullopt clears the mark.
     void setDropHighlight(std::optional<PathTarget> target);
 
+    // The width that shows every chosen path whole.
+    int pathsWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The height that shows the whole set-up and the footer at `width`:
@@ -73,9 +78,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildSetup();
+    QWidget *buildRules();
+    // Ends the set-up's view under its last whole control while it scrolls.
+    void showWholeControlsOnly();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildStatusLine(QWidget *parent);
     QWidget *buildPresetRow(QWidget *parent);
@@ -119,6 +128,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_setup = nullptr;
+    QWidget *m_rules = nullptr;
     CardFooter *m_footer = nullptr;
     QWidget *m_statusBox = nullptr;
     ElidedLabel *m_statusLabel = nullptr;

@@ -36,16 +36,21 @@ int CenteredCard::wantedPanelHeight(int panelWidth) const
     return card + 2 * cardPadding;
 }
 
+int CenteredCard::wantedPanelWidth() const
+{
+    const int card = m_card ? m_card->sizeHint().width() + 2 * cardPadding : 0;
+    return std::max(HomeLayout::cardMinWidth, card);
+}
+
 QSize CenteredCard::sizeHint() const
 {
-    return QSize(HomeLayout::cardMaxWidth, wantedPanelHeight(HomeLayout::cardMaxWidth))
-        .grownBy(AcrylicBackground::shadowMargins());
+    return QSize(wantedPanelWidth(), wantedPanelHeight(wantedPanelWidth())).grownBy(AcrylicBackground::shadowMargins());
 }
 
 int CenteredCard::heightForWidth(int width) const
 {
     const QMargins shadow = AcrylicBackground::shadowMargins();
-    const int panelWidth = std::min(width - shadow.left() - shadow.right(), HomeLayout::cardMaxWidth);
+    const int panelWidth = std::min(width - shadow.left() - shadow.right(), wantedPanelWidth());
     return wantedPanelHeight(panelWidth) + shadow.top() + shadow.bottom();
 }
 
@@ -67,7 +72,7 @@ void CenteredCard::resizeEvent(QResizeEvent *)
 QRect CenteredCard::panelRect() const
 {
     const QRect area = rect().marginsRemoved(AcrylicBackground::shadowMargins());
-    const int width = std::min(area.width(), HomeLayout::cardMaxWidth);
+    const int width = std::min(area.width(), wantedPanelWidth());
     const int height = std::min(area.height(), wantedPanelHeight(width));
     return {area.left() + (area.width() - width) / 2, area.top(), width, height};
 }

@@ -5,9 +5,9 @@
 class AcrylicBackground;
 class BackdropSource;
 
-// The transfer card in its frosted panel (at most 520 wide), centred across
-// the space it is given and at its top, as tall as the card needs or the
-// space allows. The violet-to-cyan glow behind it belongs to the home
+// The transfer card in its frosted panel, centred across the space it is
+// given and at its top: as wide as the card wants (at least the regular
+// width) and as tall as the card needs, or as the space allows. The violet-to-cyan glow behind it belongs to the home
 // screen's backdrop; glowRect() says where it goes.
 class CenteredCard : public QWidget
 {
@@ -34,6 +34,8 @@ private:
     void placeCard();
     // The visible panel's rectangle inside this widget.
     QRect panelRect() const;
+    // The panel's width the card wants: its paths whole, at least the regular width.
+    int wantedPanelWidth() const;
     // The visible panel's height that shows the whole card at `panelWidth`.
     int wantedPanelHeight(int panelWidth) const;
 

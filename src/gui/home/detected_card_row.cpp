@@ -1,5 +1,6 @@
 #include "gui/home/detected_card_row.h"
 
+#include "gui/home/home_layout.h"
 #include "gui/style/icons.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/elided_label.h"
@@ -18,8 +19,13 @@
 namespace {
 
 constexpr int iconSize = 28;
-// Below this width the controls go under the text.
-constexpr int narrowWidth = 640;
+// The preset menu's narrowest and widest, on a full row and on a folded one,
+// and the narrowest name on a folded one.
+constexpr int presetWidth = 150;
+constexpr int presetMaxWidth = 240;
+constexpr int foldedPresetWidth = 96;
+constexpr int foldedPresetMaxWidth = 140;
+constexpr int foldedNameWidth = 80;
 
 QString sizeText(std::int64_t bytes)
 {
@@ -92,8 +98,8 @@ DetectedCardRow::DetectedCardRow(QWidget *parent)
     m_message->setMaxLines(3);
     m_presets->setObjectName(QStringLiteral("cardPreset"));
     m_presets->setToolTip(tr("The preset this import uses"));
-    m_presets->setMinimumWidth(150);
-    m_presets->setMaximumWidth(240);
+    m_presets->setMinimumWidth(presetWidth);
+    m_presets->setMaximumWidth(presetMaxWidth);
     m_import->setObjectName(QStringLiteral("importCardButton"));
     m_import->setCursor(Qt::PointingHandCursor);
     m_eject->setObjectName(QStringLiteral("ejectCardButton"));
@@ -147,20 +153,38 @@ QString DetectedCardRow::detailsText(const DetectedCard &card)
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+QString DetectedCardRow::foldedText(const DetectedCard &card)
+{
+    QStringList parts{card.name};
+    if (!card.alreadyImported.isEmpty())
+        parts.append(card.alreadyImported);
+    parts.append(detailsText(card));
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+void DetectedCardRow::showTexts()
+{
+    const DetectedCard &card = m_card;
+    m_headline->setVisible(card.asking && !m_folded);
+    m_name->setText(m_folded ? foldedText(card) : card.name);
+    const QString details = detailsText(card);
+    m_name->setToolTip(m_folded ? QStringList{card.name, card.alreadyImported, details}.join(QLatin1Char('\n')).trimmed()
+                                : card.name);
+    m_details->setText(details);
+    m_details->setToolTip(details);
+    m_details->setVisible(!m_folded);
+    m_imported->setText(card.alreadyImported);
+    m_imported->setVisible(!card.alreadyImported.isEmpty() && !m_folded);
+}
+
 void DetectedCardRow::setCard(const DetectedCard &card)
 {
     if (card == m_card && !m_name->text().isEmpty())
         return;
     m_card = card;
-    m_headline->setVisible(card.asking);
     m_dismiss->setVisible(card.asking);
-    m_name->setText(card.name);
-    m_name->setToolTip(card.name);
-    const QString details = detailsText(card);
-    m_details->setText(details);
-    m_details->setToolTip(details);
-    m_imported->setText(card.alreadyImported);
-    m_imported->setVisible(!card.alreadyImported.isEmpty());
+    showTexts();
+    // An eject's answer stays in view, folded or not: it is news.
     m_message->setText(card.message);
     m_message->setVisible(!card.message.isEmpty());
 
@@ -203,25 +227,19 @@ void DetectedCardRow::setCard(const DetectedCard &card)
 void DetectedCardRow::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    placeControls();
-}
-
-void DetectedCardRow::placeControls()
-{
-    const bool narrow = width() < narrowWidth;
-    if (narrow == m_narrow)
+    // Below the width where the card and the queue stand side by side, the
+    // row folds to one line: the name, then what the details said, cut.
+    const bool folded = width() < HomeLayout::columnsMinWidth;
+    if (folded == m_folded)
         return;
-    m_narrow = narrow;
+    m_folded = folded;
     // Later: this runs inside a layout pass.
     QMetaObject::invokeMethod(this, [this] {
-        const bool below = m_outer->indexOf(m_controls) >= 0;
-        if (m_narrow && !below) {
-            m_top->removeWidget(m_controls);
-            m_outer->addWidget(m_controls);
-        } else if (!m_narrow && below) {
-            m_outer->removeWidget(m_controls);
-            m_top->insertWidget(2, m_controls, 0, Qt::AlignVCenter);
-        }
+        // The name keeps a little room beside the controls.
+        m_presets->setMinimumWidth(m_folded ? foldedPresetWidth : presetWidth);
+        m_presets->setMaximumWidth(m_folded ? foldedPresetMaxWidth : presetMaxWidth);
+        m_name->setMinimumWidth(m_folded ? foldedNameWidth : 0);
+        showTexts();
     }, Qt::QueuedConnection);
 }
 

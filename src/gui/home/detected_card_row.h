@@ -16,8 +16,9 @@ class SurfaceComboBox;
 // One camera card on the home screen: its name, how full it is, what an
 // import takes and where it goes, the preset to use and the Import button.
 // A card just inserted that did not start by itself is drawn as a banner
-// that asks, with "Not now" to quiet it. On a narrow window the controls
-// move below the text.
+// that asks, with "Not now" to quiet it. Narrower than the window's columns
+// the row folds to one line: name and details cut on one line, the controls
+// beside them (an eject's answer still gets its line).
 class DetectedCardRow : public QFrame
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
 
     // The sentence under the name: size used, folders, destination.
     static QString detailsText(const DetectedCard &card);
+    // The one line of a folded row: name, "Already imported …", details.
+    static QString foldedText(const DetectedCard &card);
+    bool isFolded() const { return m_folded; }
 
     QPushButton *importButton() const { return m_import; }
     SurfaceComboBox *presetBox() const { return m_presets; }
@@ -47,10 +51,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeControls();
+    // The texts for the card, folded or not.
+    void showTexts();
 
     DetectedCard m_card;
-    bool m_narrow = false;
+    bool m_folded = false;
     QVBoxLayout *m_outer;
     QHBoxLayout *m_top;
     QWidget *m_controls;

@@ -15,13 +15,16 @@ QRect contentRect(const QSize &window)
 
 Arrangement arrangementFor(const QSize &content)
 {
-    const bool wideEnough = content.width() >= cardMaxWidth + sectionGap + queueMinWidth;
+    const bool wideEnough = content.width() >= columnsMinWidth;
     return wideEnough && content.height() >= columnsMinHeight ? Arrangement::columns : Arrangement::compact;
 }
 
-Columns columns(const QRect &content)
+Columns columns(const QRect &content, int cardWanted, bool queueShort)
 {
-    const QRect card(content.left(), content.top(), cardMaxWidth, content.height());
+    const int queueWidth = queueShort ? queueMinWidth : (content.width() - sectionGap + 1) / 2;
+    const int widest = content.width() - sectionGap - queueWidth;
+    const int cardWidth = std::max(cardMinWidth, std::min(cardWanted, widest));
+    const QRect card(content.left(), content.top(), cardWidth, content.height());
     const QRect queue(card.right() + 1 + sectionGap, content.top(), content.right() - card.right() - sectionGap,
                       content.height());
     return {card, queue};

@@ -100,6 +100,10 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     connect(m_card, &TransferCard::openSettingsRequested, this, &HomeScreen::toggleSettingsRequested);
     connect(m_card, &TransferCard::verifiedCopyChangeRequested, this, &HomeScreen::verifiedCopyChangeRequested);
     connect(m_queue, &TransferQueuePanel::historyToggled, this, &HomeScreen::onHistoryToggled);
+    // The card widens for a long path, and narrows again while the queue
+    // grows; both are checked after each change.
+    m_centeredCard->installEventFilter(this);
+    connect(&engine, &TransferEngine::changed, this, &HomeScreen::followWantedWidths);
 
     setValues(m_values);
 }
@@ -137,12 +141,34 @@ bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
     // A notice appeared, went or changed its height.
     if (watched == m_noticeArea && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &HomeScreen::relayout);
+    // The card's paths changed.
+    if (watched == m_centeredCard && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &HomeScreen::followWantedWidths, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
 void HomeScreen::onHistoryToggled(bool open)
 {
     m_historyOpen = open;
+    followWantedWidths();
+}
+
+HomeLayout::Columns HomeScreen::columnsIn(const QRect &content) const
+{
+    const QMargins shadow = AcrylicBackground::shadowMargins();
+    const int cardWanted = m_centeredCard->sizeHint().width() - shadow.left() - shadow.right();
+    // Short: every row of the queue fits its panel without scrolling.
+    const bool queueShort = m_queue->sizeHint().height() + 2 * queuePadding <= content.height();
+    return HomeLayout::columns(content, cardWanted, queueShort);
+}
+
+void HomeScreen::followWantedWidths()
+{
+    if (m_arrangement != HomeLayout::Arrangement::columns)
+        return;
+    const QRect placed = m_centeredCard->geometry().marginsRemoved(AcrylicBackground::shadowMargins());
+    if (columnsIn(m_columnsContent).card != placed)
+        relayout();
 }
 
 QRect HomeScreen::cardArea() const
@@ -165,25 +191,32 @@ void HomeScreen::resizeEvent(QResizeEvent *)
 void HomeScreen::relayout()
 {
     m_content->setGeometry(rect());
-    QRect content = HomeLayout::contentRect(size());
-    // Notices take the top of the content area, as tall as they need.
+    const QRect content = HomeLayout::contentRect(size());
     bool hasNotice = false;
     for (int i = 0; i < m_noticeLayout->count(); ++i) {
         if (QWidget *notice = m_noticeLayout->itemAt(i)->widget(); notice && !notice->isHidden())
             hasNotice = true;
     }
-    m_noticeArea->setVisible(hasNotice);
+    // Notices take the top of the content area, as tall as they need; the
+    // arrangement is chosen for the room below them.
+    QRect below = content;
     if (hasNotice) {
         const int height = m_noticeLayout->hasHeightForWidth() ? m_noticeLayout->totalHeightForWidth(content.width())
                                                                : m_noticeLayout->totalSizeHint().height();
-        m_noticeArea->setGeometry(content.left(), content.top(), content.width(), height);
-        content.setTop(content.top() + height + HomeLayout::sectionGap);
+        below.setTop(content.top() + height + HomeLayout::sectionGap);
     }
-    m_arrangement = HomeLayout::arrangementFor(content.size());
-    if (m_arrangement == HomeLayout::Arrangement::columns)
-        placeColumns(content);
-    else
+    m_arrangement = HomeLayout::arrangementFor(below.size());
+    if (m_arrangement == HomeLayout::Arrangement::columns) {
+        placeColumns(below);
+        // Pinned above the columns.
+        m_noticeArea->setGeometry(content.left(), content.top(), content.width(), below.top() - HomeLayout::sectionGap
+                                                                                      - content.top());
+        m_noticeArea->setVisible(hasNotice);
+    } else {
+        // In the scrolling column, above the card: they scroll with the page.
+        m_noticeArea->setVisible(hasNotice);
         placeCompact(content);
+    }
     refreshBackdrop();
     if (m_settingsPanel->isVisibleTo(this))
         refreshSettingsBackdrop();
@@ -193,13 +226,15 @@ void HomeScreen::relayout()
 void HomeScreen::placeColumns(const QRect &content)
 {
     if (m_compactColumn->holds(m_centeredCard)) {
+        m_noticeArea->setParent(m_content);
         m_centeredCard->setParent(m_content);
         m_queueAcrylic->setParent(m_content);
         m_compactScroll->hide();
         m_centeredCard->show();
         m_queueAcrylic->show();
     }
-    const HomeLayout::Columns columns = HomeLayout::columns(content);
+    m_columnsContent = content;
+    const HomeLayout::Columns columns = columnsIn(content);
     // The card's column keeps the panels' shadow margins around the card.
     m_centeredCard->setGeometry(columns.card.marginsAdded(AcrylicBackground::shadowMargins()));
     m_queueAcrylic->setGeometry(AcrylicBackground::outerRect(columns.queue));
@@ -209,10 +244,11 @@ void HomeScreen::placeColumns(const QRect &content)
 void HomeScreen::placeCompact(const QRect &content)
 {
     if (!m_compactColumn->holds(m_centeredCard)) {
-        m_compactColumn->take(m_centeredCard, m_queueAcrylic);
+        m_compactColumn->take(m_noticeArea, m_centeredCard, m_queueAcrylic);
         m_compactScroll->show();
     }
     m_queue->setScrollsByItself(false);
+    m_compactColumn->updateGeometry();
     // The scroll area keeps the panels' shadows inside the content area.
     const QMargins shadow = AcrylicBackground::shadowMargins();
     m_compactScroll->setGeometry(content.marginsAdded(QMargins(shadow.left(), 0, shadow.right(), 0)));

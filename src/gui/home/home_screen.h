@@ -37,6 +37,8 @@ public:
 
     // Notices (banners) stack at the top of the content area, above the card
     // and the queue, in the order added; the rest moves down to make room.
+    // Beside each other the panels stay in view below pinned notices; in one
+    // column the notices scroll with the page.
     void addNotice(QWidget *notice);
     QWidget *noticeArea() const { return m_noticeArea; }
 
@@ -72,6 +74,10 @@ private:
     void onHistoryToggled(bool open);
     void relayout();
     void placeColumns(const QRect &content);
+    // The columns in `content` for the card's and the queue's wants now.
+    HomeLayout::Columns columnsIn(const QRect &content) const;
+    // Places the columns again when the card's or the queue's wants changed.
+    void followWantedWidths();
     void placeCompact(const QRect &content);
     void refreshBackdrop();
     void refreshSettingsBackdrop();
@@ -81,6 +87,7 @@ private:
     ShellValues m_values;
     HomeLayout::Arrangement m_arrangement = HomeLayout::Arrangement::columns;
     bool m_historyOpen = false;
+    QRect m_columnsContent; // where the columns were placed last
     std::unique_ptr<StoredBackdrop> m_backdrop;
     std::unique_ptr<StoredBackdrop> m_settingsBackdrop;
 

@@ -273,15 +273,19 @@ private slots:
         QCOMPARE(m_engine->jobs().size(), 1);
     }
 
-    void longPathsNeverWidenTheCard()
+    void longPathsAskForRoomButNeverForceIt()
     {
         const int narrowest = m_card->minimumSizeHint().width();
+        QVERIFY(m_card->sizeHint().width() <= 520);
         const QString deep = QStringLiteral("/media/an-external-drive-with-a-long-name/") + QString(12, QLatin1Char('x'))
                              + QStringLiteral("/Productions/2025/Client with a very long name/Day 01/CARD A001");
         for (int i = 0; i < 3; ++i)
             click(addTile(), deep + QString::number(i));
+        // The card would like the room to show the longest path whole; its
+        // host decides how much it gets, and it never needs more than before.
         QCOMPARE(m_card->minimumSizeHint().width(), narrowest);
-        QVERIFY(m_card->sizeHint().width() <= 520);
+        QCOMPARE(m_card->sizeHint().width(), m_card->pathsWidth());
+        QVERIFY(m_card->pathsWidth() > QFontMetrics(m_card->font()).horizontalAdvance(deep));
         // The full path is one hover away.
         QCOMPARE(backupTiles()[2]->toolTip(), deep + QStringLiteral("2"));
     }

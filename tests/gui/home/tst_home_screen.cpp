@@ -3,6 +3,8 @@
 #include "gui/card/path_tile.h"
 #include "gui/card/transfer_card.h"
 #include "gui/home/centered_card.h"
+#include "gui/home/detected_card_row.h"
+#include "gui/home/detected_cards_view.h"
 #include "gui/home/home_layout.h"
 #include "gui/home/home_screen.h"
 #include "gui/home/sd_status_line.h"
@@ -15,6 +17,7 @@
 #include "gui/style/image_blur.h"
 #include "gui/style/theme.h"
 #include "gui/widgets/pill_label.h"
+#include "support/layout_check.h"
 #include "support/temp_data_folder.h"
 
 #include <QAbstractButton>
@@ -83,23 +86,50 @@ struct PlainHome
     TransferEngine engine{TransferEngine::Options{.persistState = false}};
     HomeScreen screen{store, engine};
 
-    bool show()
+    bool show(const QSize &size = QSize(1200, 800))
     {
-        screen.resize(1200, 800);
+        screen.resize(size);
         screen.show();
         return QTest::qWaitForWindowExposed(&screen) && settle(store);
     }
 };
 
+// Cards in the computer, as the shell lists them: long names, long
+// destinations, the first just inserted and asking.
+QList<DetectedCard> detectedCards(int count)
+{
+    QList<DetectedCard> cards;
+    for (int i = 0; i < count; ++i) {
+        DetectedCard card;
+        card.key = QStringLiteral("card%1").arg(i);
+        card.name = QStringLiteral("EOS_DIGITAL %1 (Sony FX6, second camera, day fourteen)").arg(i + 1);
+        card.bytesUsed = 48'000'000'000;
+        card.bytesTotal = 128'000'000'000;
+        card.folders = {QStringLiteral("DCIM"), QStringLiteral("PRIVATE/M4ROOT/CLIP")};
+        card.presets = {{QStringLiteral("long"), QStringLiteral("Wedding day two, second shooter")}};
+        card.presetId = QStringLiteral("long");
+        card.destination = QStringLiteral("/media/RAID-A/Projects/2026-12-16 Feature Film Day 14/Card 0%1 of 04").arg(i + 1);
+        card.backupDestinations = {QStringLiteral("/media/RAID-B/Projects/2026-12-16 Feature Film Day 14")};
+        card.alreadyImported = i == 1 ? QStringLiteral("Already imported on 16 December 2026") : QString();
+        card.state = DetectedCard::State::ready;
+        card.asking = i == 0;
+        card.canEject = true;
+        cards.append(card);
+    }
+    return cards;
+}
+
 // A home screen loaded with the worst case: a long preset name with filters,
-// the SD line, seven active jobs and a history with a failure, open.
+// the SD line, long paths, seven active jobs, a history with a failure,
+// open, and `cardRows` camera cards above it all.
 struct CrowdedHome
 {
     PresetStore store;
     TransferEngine engine{TransferEngine::Options{.persistState = false}};
     HomeScreen screen{store, engine};
+    DetectedCardsView *cards = new DetectedCardsView;
 
-    CrowdedHome(const QSize &size)
+    CrowdedHome(const QSize &size, int cardRows = 0)
     {
         TransferPreset preset;
         preset.id = QStringLiteral("long");
@@ -121,6 +151,13 @@ struct CrowdedHome
             const QString id = engine.addJob({.source = QStringLiteral("/media/old%1").arg(i), .destination = QStringLiteral("/x")});
             engine.cancelJob(id);
         }
+        screen.transferCard()->dropFolder(QStringLiteral("/media/CARD_A/PRIVATE/M4ROOT/CLIP"),
+                                          TransferCard::PathTarget::source);
+        screen.transferCard()->dropFolder(
+            QStringLiteral("/media/RAID-A/Projects/2026-12-16 Feature Film Day 14/Card 01 of 04 (FX6 S-Log3)"),
+            TransferCard::PathTarget::destination);
+        screen.addNotice(cards);
+        cards->setCards(detectedCards(cardRows));
         screen.resize(size);
         screen.show();
     }
@@ -158,7 +195,7 @@ private slots:
     {
         QTest::addColumn<QSize>("available");
         QTest::addColumn<Arrangement>("arrangement");
-        const int columnsFrom = HomeLayout::cardMaxWidth + HomeLayout::sectionGap + HomeLayout::queueMinWidth;
+        const int columnsFrom = HomeLayout::cardMinWidth + HomeLayout::sectionGap + HomeLayout::queueMinWidth;
         QTest::newRow("wide and tall: columns") << QSize(1156, 764) << Arrangement::columns;
         QTest::newRow("exactly wide enough") << QSize(columnsFrom, 600) << Arrangement::columns;
         QTest::newRow("one pixel too narrow") << QSize(columnsFrom - 1, 2000) << Arrangement::compact;
@@ -190,11 +227,27 @@ private slots:
         QCOMPARE(HomeLayout::contentRect(window), content);
     }
 
+    void columns_data()
+    {
+        QTest::addColumn<int>("cardWanted");
+        QTest::addColumn<bool>("queueShort");
+        QTest::addColumn<int>("cardWidth");
+        // In a content area 1156 wide.
+        QTest::newRow("short paths: the regular width") << 300 << true << 520;
+        QTest::newRow("longer paths widen the card") << 700 << true << 700;
+        QTest::newRow("short queue: it keeps its narrowest") << 2000 << true << 1156 - 14 - 420;
+        QTest::newRow("long queue: half the area") << 2000 << false << (1156 - 14) / 2;
+        QTest::newRow("long queue, short paths") << 300 << false << 520;
+    }
+
     void columns()
     {
-        const HomeLayout::Columns columns = HomeLayout::columns(QRect(22, 18, 1156, 764));
-        QCOMPARE(columns.card, QRect(22, 18, 520, 764));
-        QCOMPARE(columns.queue, QRect(22 + 520 + 14, 18, 1156 - 520 - 14, 764));
+        QFETCH(int, cardWanted);
+        QFETCH(bool, queueShort);
+        QFETCH(int, cardWidth);
+        const HomeLayout::Columns columns = HomeLayout::columns(QRect(22, 18, 1156, 764), cardWanted, queueShort);
+        QCOMPARE(columns.card, QRect(22, 18, cardWidth, 764));
+        QCOMPARE(columns.queue, QRect(22 + cardWidth + 14, 18, 1156 - cardWidth - 14, 764));
     }
 
     void sdStatusLine_data()
@@ -237,30 +290,58 @@ private slots:
     void everyWindowSize_data()
     {
         QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("cardRows");
         QTest::addColumn<Arrangement>("arrangement");
-        QTest::newRow("1500x950") << QSize(1500, 950) << Arrangement::columns;
-        QTest::newRow("1200x800 (default)") << QSize(1200, 800) << Arrangement::columns;
-        QTest::newRow("1366x700 laptop") << QSize(1366, 700) << Arrangement::columns;
-        QTest::newRow("800x900") << QSize(800, 900) << Arrangement::compact;
-        QTest::newRow("480x420") << QSize(480, 420) << Arrangement::compact;
+        const QList<std::tuple<const char *, QSize, Arrangement>> sizes{
+            {"1500x950", QSize(1500, 950), Arrangement::columns},
+            {"1200x800 (default)", QSize(1200, 800), Arrangement::columns},
+            {"1366x700 laptop", QSize(1366, 700), Arrangement::columns},
+            {"800x900", QSize(800, 900), Arrangement::compact},
+            {"480x420", QSize(480, 420), Arrangement::compact},
+        };
+        for (const auto &[name, size, arrangement] : sizes) {
+            for (const int rows : {0, 1, 3}) {
+                // Pinned card rows take height from the columns: three
+                // leave too little beside each other on the lower windows.
+                const bool tooLow = rows == 3 && size.height() < 800;
+                QTest::addRow("%s, %d card rows", name, rows)
+                    << size << rows << (tooLow ? Arrangement::compact : arrangement);
+            }
+        }
     }
 
     void everyWindowSize()
     {
         QFETCH(QSize, window);
+        QFETCH(int, cardRows);
         QFETCH(Arrangement, arrangement);
-        CrowdedHome home(window);
+        CrowdedHome home(window, cardRows);
         QVERIFY(QTest::qWaitForWindowExposed(&home.screen));
         QTest::mouseClick(home.queue()->findChild<QWidget *>(QStringLiteral("historyHeader")), Qt::LeftButton);
         QVERIFY(home.queue()->showHistory());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(settle(home.store));
         QCOMPARE(home.screen.arrangement(), arrangement);
         const QRect windowRect = home.screen.rect();
+
+        // Nothing is cut: every control and tag lies inside what holds it,
+        // and none lies over another.
+        const QStringList faults = TestSupport::layoutFaults(&home.screen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         // Nothing reaches past the window's sides.
         QVERIFY(home.screen.cardArea().left() >= 0 && home.screen.cardArea().right() < window.width());
         QVERIFY(home.screen.queueArea().left() >= 0 && home.screen.queueArea().right() < window.width());
-        QVERIFY(home.screen.cardArea().width() <= HomeLayout::cardMaxWidth);
+        // The long destination widens the card, up to half the area beside
+        // this long queue.
+        if (arrangement == Arrangement::columns) {
+            QVERIFY(home.screen.cardArea().width() > HomeLayout::cardMinWidth);
+            QVERIFY(home.screen.cardArea().width() <= (HomeLayout::contentRect(window).width() - HomeLayout::sectionGap) / 2);
+        }
+        // The card's set-up scrolls when it must, and then shows whole
+        // controls only; the job's rules below it are always in view.
+        auto *cardScroll = home.screen.transferCard()->findChild<QScrollArea *>(QStringLiteral("cardScroll"));
+        const QStringList cut = TestSupport::cutByScrolling(cardScroll);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 
         // The long preset name elides: nothing on the card is wider than it,
         // and every control of the preset row is whole.
@@ -280,12 +361,19 @@ private slots:
             // Side by side: the queue takes the width the card leaves, the
             // full height, and the card's buttons are in view as they are.
             QVERIFY(home.screen.queueArea().left() > home.screen.cardArea().right());
-            QCOMPARE(home.screen.queueArea().height(), HomeLayout::contentRect(window).height());
+            QCOMPARE(home.screen.queueArea().bottom(), HomeLayout::contentRect(window).bottom());
             for (const char *name : {"startTransferButton", "addToQueueButton"}) {
                 QVERIFY2(fullyVisible(home.button(name)), name);
                 QVERIFY(windowRect.contains(QRect(home.button(name)->mapTo(&home.screen, QPoint(0, 0)), home.button(name)->size())));
             }
             QVERIFY(home.queue()->scrollsByItself());
+            for (const char *name : {"writeManifestSwitch", "summaryBadges"}) {
+                QVERIFY2(fullyVisible(home.button(name)), name);
+                QVERIFY(windowRect.contains(QRect(home.button(name)->mapTo(&home.screen, QPoint(0, 0)), home.button(name)->size())));
+            }
+            // Pinned card rows keep their full lines.
+            for (DetectedCardRow *row : home.cards->findChildren<DetectedCardRow *>())
+                QVERIFY(!row->isFolded());
         } else {
             // One scrolling column: the card above the queue, each whole.
             QVERIFY(home.screen.queueArea().top() > home.screen.cardArea().bottom());
@@ -295,7 +383,22 @@ private slots:
                 scrollTo(home.button(name));
                 QVERIFY2(fullyVisible(home.button(name)), name);
             }
+            // Card rows scroll with the page, above the card.
+            if (cardRows > 0) {
+                QVERIFY(home.screen.compactScroll()->widget()->isAncestorOf(home.cards));
+                QVERIFY(home.cards->mapTo(&home.screen, QPoint(0, home.cards->height())).y()
+                        <= home.screen.cardArea().top());
+            }
+            // Below the wide breakpoint each row folds to one line.
+            const bool narrow = HomeLayout::contentRect(window).width() < HomeLayout::columnsMinWidth;
+            for (DetectedCardRow *row : home.cards->findChildren<DetectedCardRow *>()) {
+                QCOMPARE(row->isFolded(), narrow);
+                // One line: as high as its controls and its margins.
+                if (narrow)
+                    QVERIFY2(row->height() <= 64, qPrintable(QString::number(row->height())));
+            }
         }
+        QCOMPARE(home.cards->findChildren<DetectedCardRow *>().size(), cardRows);
 
         // Every active job and the last history row can be brought into view.
         const QList<ActiveTile *> tiles = home.queue()->activeList()->tiles();
@@ -314,6 +417,40 @@ private slots:
             }
         }
         QVERIFY(history->visibleRegion().contains(lastRow));
+    }
+
+    void cardTakesTheWidthItsPathsNeed()
+    {
+        PlainHome home;
+        QVERIFY(home.show(QSize(1500, 950)));
+        HomeScreen &screen = home.screen;
+        TransferCard *card = screen.transferCard();
+        auto *destination = card->findChild<PathTile *>(QStringLiteral("destinationTile"));
+        QCOMPARE(screen.cardArea().width(), HomeLayout::cardMinWidth);
+
+        // A long path: the card widens until it shows it whole, the short
+        // queue beside it keeping its narrowest.
+        const QString path = QStringLiteral("/media/RAID-A/Projects/2026-12-16 Feature Film Day 14/Card 01 of 04");
+        card->dropFolder(path, TransferCard::PathTarget::destination);
+        QTRY_VERIFY(screen.cardArea().width() > HomeLayout::cardMinWidth);
+        QTRY_VERIFY(destination->width() >= destination->wholePathWidth());
+        QVERIFY(screen.queueArea().width() >= HomeLayout::queueMinWidth);
+        QVERIFY(screen.cardArea().width() > screen.queueArea().width());
+        QCOMPARE(destination->toolTip(), path);
+
+        // A long queue takes half back; the path is shortened again.
+        for (int i = 0; i < 9; ++i)
+            home.engine.addJob({.source = QStringLiteral("/media/card%1/DCIM").arg(i),
+                                .destination = QStringLiteral("/media/archive/day%1").arg(i)});
+        const int half = (HomeLayout::contentRect(screen.size()).width() - HomeLayout::sectionGap) / 2;
+        QTRY_COMPARE(screen.cardArea().width(), half);
+        QVERIFY(destination->width() < destination->wholePathWidth());
+
+        // Back to a short path: back to the regular width once the queue empties.
+        card->dropFolder(QStringLiteral("/media/b"), TransferCard::PathTarget::destination);
+        for (const TransferJob &job : home.engine.jobs())
+            home.engine.cancelJob(job.id);
+        QTRY_COMPARE(screen.cardArea().width(), HomeLayout::cardMinWidth);
     }
 
     void noticesTakeTheTopOfTheContent()

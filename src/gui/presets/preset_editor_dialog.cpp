@@ -228,9 +228,10 @@ void PresetEditorDialog::refreshDestinationPreview()
         m_destinationPreview->setToolTip({});
         return;
     }
-    m_destinationPreview->setPaths(tr("A source named %1 goes to ").arg(DestinationTemplate::basename(source)),
-                                   {*destination});
-    m_destinationPreview->setToolTip(*destination);
+    // A short prefix: the path needs the room.
+    m_destinationPreview->setPaths(tr("Goes to "), {*destination});
+    m_destinationPreview->setToolTip(tr("A source folder named %1 goes to %2")
+                                         .arg(DestinationTemplate::basename(source), *destination));
 }
 
 std::optional<TransferPreset> PresetEditorDialog::edit(QWidget *parent, const std::optional<TransferPreset> &preset)

@@ -130,14 +130,17 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("preview"); // {DATE} stands for today
+        // {DATE} stands for today; the source is a folder named EOS_DIGITAL.
+        QTest::addColumn<QString>("preview");
         QTest::newRow("no base: asks") << QString() << QStringLiteral("{DATE}")
                                        << QStringLiteral("No base destination: each job asks for a folder");
         QTest::newRow("base alone") << QStringLiteral(" /media/RAID-A ") << QString()
-                                    << QStringLiteral("A source named EOS_DIGITAL goes to /media/RAID-A");
+                                    << QStringLiteral("Goes to /media/RAID-A");
+        QTest::newRow("source name") << QStringLiteral("/media/RAID-A") << QStringLiteral("{SOURCE_NAME}")
+                                     << QStringLiteral("Goes to /media/RAID-A/EOS_DIGITAL");
         QTest::newRow("base and template")
             << QStringLiteral("/media/RAID-A/Projects") << QStringLiteral("{DATE} Day 14/{SOURCE_NAME}")
-            << QStringLiteral("A source named EOS_DIGITAL goes to /media/RAID-A/Projects/{DATE} Day 14/EOS_DIGITAL");
+            << QStringLiteral("Goes to /media/RAID-A/Projects/{DATE} Day 14/EOS_DIGITAL");
     }
 
     void previewShowsTheDestination()

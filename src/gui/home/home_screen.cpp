@@ -101,9 +101,10 @@ HomeScreen::HomeScreen(PresetStore &presetStore, TransferEngine &engine, QWidget
     connect(m_card, &TransferCard::verifiedCopyChangeRequested, this, &HomeScreen::verifiedCopyChangeRequested);
     connect(m_queue, &TransferQueuePanel::historyToggled, this, &HomeScreen::onHistoryToggled);
     // The card widens for a long path, and narrows again while the queue
-    // grows; both are checked after each change.
+    // grows; both are checked after each change. Queued: rows the queue has
+    // just added show only once control is back in the event loop.
     m_centeredCard->installEventFilter(this);
-    connect(&engine, &TransferEngine::changed, this, &HomeScreen::followWantedWidths);
+    connect(&engine, &TransferEngine::changed, this, &HomeScreen::followWantedWidths, Qt::QueuedConnection);
 
     setValues(m_values);
 }
@@ -150,7 +151,7 @@ bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
 void HomeScreen::onHistoryToggled(bool open)
 {
     m_historyOpen = open;
-    followWantedWidths();
+    QMetaObject::invokeMethod(this, &HomeScreen::followWantedWidths, Qt::QueuedConnection);
 }
 
 HomeLayout::Columns HomeScreen::columnsIn(const QRect &content) const

@@ -9,7 +9,7 @@ CardImportRecorder::CardImportRecorder(TransferEngine &engine, QObject *parent)
     , m_engine(engine)
 {
     connect(&engine, &TransferEngine::changed, this, &CardImportRecorder::takeJobs);
-    CardLedger::readLater(this, [this](QList<CardImportRecord> records) { takeLoaded(records); });
+    CardLedger::loadLater(this, [this](const CardLedger::Loaded &loaded) { takeLoaded(loaded); });
     takeJobs();
 }
 
@@ -42,9 +42,20 @@ void CardImportRecorder::takeJobs()
     }
 }
 
-void CardImportRecorder::takeLoaded(const QList<CardImportRecord> &records)
+std::optional<DamagedFile::KeptAside> CardImportRecorder::damagedFile() const
 {
-    m_ledger = std::make_unique<CardLedger>(records);
+    return m_ledger ? m_ledger->damagedFile() : std::nullopt;
+}
+
+QString CardImportRecorder::saveProblem() const
+{
+    return m_ledger ? m_ledger->saveProblem() : QString();
+}
+
+void CardImportRecorder::takeLoaded(const CardLedger::Loaded &loaded)
+{
+    m_ledger = std::make_unique<CardLedger>(loaded);
+    connect(&m_ledger->writer(), &FileWriter::problemChanged, this, &CardImportRecorder::ledgerChanged);
     for (const CardImportRecord &pending : std::exchange(m_pending, {}))
         m_ledger->record(pending);
     emit ledgerChanged();

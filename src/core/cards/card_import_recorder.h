@@ -28,17 +28,20 @@ public:
     // Null until the file has been read.
     const CardLedger *ledger() const { return m_ledger.get(); }
     bool isLoaded() const { return m_ledger != nullptr; }
+    // The ledger file kept aside at the load, and why its latest save failed.
+    std::optional<DamagedFile::KeptAside> damagedFile() const;
+    QString saveProblem() const;
     void waitForPendingWrites();
 
 signals:
-    // The ledger was read, or a record was added.
+    // The ledger was read, a record was added, or a save ended differently.
     void ledgerChanged();
     // The last job of an import has ended; `jobs` are all of its jobs.
     void importEnded(const QString &importId, const QList<TransferJob> &jobs);
 
 private:
     void takeJobs();
-    void takeLoaded(const QList<CardImportRecord> &records);
+    void takeLoaded(const CardLedger::Loaded &loaded);
     void record(const CardImportRecord &record);
 
     TransferEngine &m_engine;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -65,6 +66,23 @@ bool sameVolume(const CardImportRecord &record, const QString &uuid, const QStri
     return true;
 }
 
+// The records; nullopt when the text is not a ledger at all.
+std::optional<QList<CardImportRecord>> decodeLedger(const QByteArray &text)
+{
+    const auto json = JsonValues::parse(text);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    const auto cards = json->find("cards");
+    if (cards == json->end() || !cards->is_array())
+        return std::nullopt;
+    QList<CardImportRecord> records;
+    for (const Json &entry : *cards) {
+        if (auto record = recordFromJson(entry))
+            records.append(*record);
+    }
+    return records;
+}
+
 QString joinedList(const QStringList &items)
 {
     if (items.size() <= 1)
@@ -87,25 +105,27 @@ QList<CardImportRecord> CardLedger::read()
     return decode(file.readAll());
 }
 
-void CardLedger::readLater(QObject *context, std::function<void(QList<CardImportRecord>)> done)
+CardLedger::Loaded CardLedger::load()
 {
-    callInBackground(context, [] { return read(); }, std::move(done));
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (auto records = decodeLedger(file.readAll()))
+            return {*records, std::nullopt};
+    }
+    return {{}, DamagedFile::keepAside(path)};
+}
+
+void CardLedger::loadLater(QObject *context, std::function<void(Loaded)> done)
+{
+    callInBackground(context, [] { return load(); }, std::move(done));
 }
 
 QList<CardImportRecord> CardLedger::decode(const QByteArray &text)
 {
-    const auto json = JsonValues::parse(text);
-    if (!json || !json->is_object())
-        return {};
-    const auto cards = json->find("cards");
-    if (cards == json->end() || !cards->is_array())
-        return {};
-    QList<CardImportRecord> records;
-    for (const Json &entry : *cards) {
-        if (auto record = recordFromJson(entry))
-            records.append(*record);
-    }
-    return records;
+    return decodeLedger(text).value_or(QList<CardImportRecord>());
 }
 
 QByteArray CardLedger::encode(const QList<CardImportRecord> &records)
@@ -123,6 +143,12 @@ CardLedger::CardLedger(QList<CardImportRecord> records)
 {
 }
 
+CardLedger::CardLedger(const Loaded &loaded)
+    : m_records(loaded.records)
+    , m_damaged(loaded.damaged)
+{
+}
+
 void CardLedger::record(const CardImportRecord &import)
 {
     // A card whose files could not be read cannot be recognised later.
@@ -135,6 +161,9 @@ void CardLedger::record(const CardImportRecord &import)
     m_records.append(import);
     if (m_records.size() > maxRecords)
         m_records.remove(0, m_records.size() - maxRecords);
+    // A damaged file that could not be kept aside is never written over.
+    if (m_damaged && !m_damaged->succeeded())
+        return;
     m_writer.writeLater(filePath(), encode(m_records));
 }
 

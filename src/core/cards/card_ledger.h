@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cards/card_scan.h"
+#include "core/io/damaged_file.h"
 #include "core/io/file_writer.h"
 
 #include <QByteArray>
@@ -33,23 +34,42 @@ struct CardImportRecord
 // folder), so that a card inserted again can be recognised: "Already imported
 // on 14 March 2025 to /footage/shoot". The ledger never stops an import.
 // Holds the records in memory; every change rewrites the file on a writer
-// thread, atomically. Reading is lenient: what cannot be understood is left out.
+// thread, atomically. Reading is lenient: a record that cannot be understood
+// is left out; a file that is not a ledger at all is kept aside, as every
+// data file is, before anything is saved over it.
 class CardLedger
 {
 public:
     // Older records beyond this many are forgotten.
     static constexpr int maxRecords = 500;
 
+    struct Loaded
+    {
+        QList<CardImportRecord> records;
+        // Set when the file existed but could not be used.
+        std::optional<DamagedFile::KeptAside> damaged;
+    };
+
     static QString filePath();
     // The records in the file; empty when it is missing or unreadable.
     static QList<CardImportRecord> read();
-    // read() on a background thread, answered on the GUI thread, where
+    // The records, keeping a file that exists but cannot be used aside
+    // (DamagedFile) so that the next save does not replace it. Blocking.
+    static Loaded load();
+    // load() on a background thread, answered on the GUI thread, where
     // `context` lives (dropped when `context` is gone first).
-    static void readLater(QObject *context, std::function<void(QList<CardImportRecord>)> done);
+    static void loadLater(QObject *context, std::function<void(Loaded)> done);
     static QList<CardImportRecord> decode(const QByteArray &text);
     static QByteArray encode(const QList<CardImportRecord> &records);
 
     explicit CardLedger(QList<CardImportRecord> records = {});
+    explicit CardLedger(const Loaded &loaded);
+
+    std::optional<DamagedFile::KeptAside> damagedFile() const { return m_damaged; }
+    // Why the latest save failed; empty once one works. The writer tells
+    // when this changes.
+    QString saveProblem() const { return m_writer.problem(); }
+    const FileWriter &writer() const { return m_writer; }
 
     QList<CardImportRecord> records() const { return m_records; }
     // Adds an import (replacing an earlier one of the same files to the same
@@ -76,5 +96,6 @@ public:
 
 private:
     QList<CardImportRecord> m_records; // oldest first
+    std::optional<DamagedFile::KeptAside> m_damaged;
     FileWriter m_writer;
 };

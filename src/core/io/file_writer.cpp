@@ -1,11 +1,14 @@
 #include "core/io/file_writer.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "core/io/file_ops.h"
 
-#include <filesystem>
-#include <system_error>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 FileWriter::FileWriter(QObject *parent)
     : QObject(parent)
@@ -60,24 +63,104 @@ void FileWriter::writePending(const QString &path)
     emit written(writeNow(path, content));
 }
 
+namespace {
+
+// The system's wording of a failure ("No space left on device"); the whole
+// message when it has no error code.
+QString reasonOf(const FileOps::FileError &error)
+{
+    return error.code() ? error.systemText() : error.text();
+}
+
+// Reads the file back and compares it with what was written: a write that
+// said it worked but left fewer or other bytes is caught before the file is
+// used.
+void checkContent(int fd, std::int64_t offset, const QByteArray &content, const FsPath &path)
+{
+    const FileOps::FileStat stat = FileOps::statOpen(fd, path);
+    if (stat.size != offset + content.size())
+        throw FileOps::FileError(QStringLiteral("%1 holds %2 bytes instead of %3")
+                                     .arg(path.toDisplay()).arg(stat.size).arg(offset + content.size()), EIO);
+    QByteArray back(content.size(), Qt::Uninitialized);
+    if (FileOps::readFullAt(fd, back.data(), back.size(), offset, path) != content.size() || back != content)
+        throw FileOps::FileError(QStringLiteral("%1 does not hold what was written").arg(path.toDisplay()), EIO);
+}
+
+void flushFile(int fd, const FsPath &path)
+{
+    if (::fsync(fd) != 0)
+        throw FileOps::FileError("flush", path, errno);
+}
+
+// Makes a rename inside the folder durable.
+void flushFolder(const FsPath &folder)
+{
+    FileOps::FileHandle handle(FileOps::openOrThrow(folder, O_RDONLY | O_DIRECTORY, "open"));
+    flushFile(handle.fd(), folder);
+}
+
+// A name beside the file, unused, for the new content while it is written.
+FsPath savingName(const FsPath &target)
+{
+    return target.parent()
+           / (target.name() + ".saving-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+} // namespace
+
 WriteOutcome FileWriter::writeNow(const QString &path, const QByteArray &content)
 {
     WriteOutcome outcome{path, false, {}};
-    // std::filesystem, unlike QDir::mkpath, says why a folder cannot be made.
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
-    if (error) {
-        outcome.reason = QString::fromStdString(error.message());
+    const FsPath target = FsPath::fromText(QFileInfo(path).absoluteFilePath());
+    FsPath saving;
+    try {
+        FileOps::makeFolders(target.parent());
+        saving = savingName(target);
+        FileOps::FileHandle file(FileOps::openOrThrow(saving, O_RDWR | O_CREAT | O_EXCL, "create"));
+        // The replacement keeps the permissions of the file it replaces.
+        if (const auto existing = FileOps::statPath(target))
+            ::fchmod(file.fd(), existing->mode & 07777);
+        // Each step is checked here rather than trusted to a save class: a
+        // full disk may only show at the flush, and an unchecked flush would
+        // put an empty file in place of the user's.
+        FileOps::writeAll(file.fd(), content.constData(), content.size(), saving);
+        flushFile(file.fd(), saving);
+        checkContent(file.fd(), 0, content, saving);
+        file.closeOrThrow(saving);
+        FileOps::renameReplacing(saving, target);
+        saving = FsPath();
+        flushFolder(target.parent());
+    } catch (const FileOps::FileError &error) {
+        if (!saving.isEmpty())
+            ::unlink(saving.c_str());
+        outcome.reason = reasonOf(error);
         return outcome;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        outcome.reason = file.errorString();
-        file.cancelWriting();
-        return outcome;
-    }
-    if (!file.commit()) {
-        outcome.reason = file.errorString();
+    outcome.ok = true;
+    return outcome;
+}
+
+WriteOutcome FileWriter::appendNow(const QString &path, const QByteArray &content)
+{
+    WriteOutcome outcome{path, false, {}};
+    const FsPath target = FsPath::fromText(QFileInfo(path).absoluteFilePath());
+    FileOps::FileHandle file;
+    std::int64_t before = -1;
+    try {
+        const bool newFolder = FileOps::makeFolders(target.parent());
+        file = FileOps::FileHandle(FileOps::openOrThrow(target, O_RDWR | O_CREAT | O_APPEND, "open"));
+        before = FileOps::statOpen(file.fd(), target).size;
+        FileOps::writeAll(file.fd(), content.constData(), content.size(), target);
+        flushFile(file.fd(), target);
+        checkContent(file.fd(), before, content, target);
+        file.closeOrThrow(target);
+        if (newFolder || before == 0)
+            flushFolder(target.parent());
+    } catch (const FileOps::FileError &error) {
+        // What was there before stays, without a cut line at its end.
+        if (file.isOpen() && before >= 0 && ::ftruncate(file.fd(), before) == 0)
+            ::fsync(file.fd());
+        outcome.reason = reasonOf(error);
         return outcome;
     }
     outcome.ok = true;

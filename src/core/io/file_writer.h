@@ -17,7 +17,9 @@ struct WriteOutcome
 
 // Writes whole files on one background thread, so the GUI thread never waits
 // on a disk. Writes run one after another and never interleave; each file is
-// replaced atomically (the old content or the new, never a mix). A write asked
+// replaced only once its new content is written whole, read back equal and
+// flushed to the disk (the old content or the new, never a mix or a cut
+// file, also when the disk is full). A write asked
 // for while an earlier one of the same path still waits takes its place, so the
 // last content wins. Each write's outcome is reported with written(); a failed
 // write is not retried: the owner's next change writes again.
@@ -32,8 +34,12 @@ public:
     void writeLater(const QString &path, const QByteArray &content);
     void waitForPendingWrites();
 
-    // Creates the parent folder and replaces the file atomically.
+    // Creates the parent folder and replaces the file as above; on any
+    // failure the old file stays as it was. Every data file is written here.
     static WriteOutcome writeNow(const QString &path, const QByteArray &content);
+    // Adds `content` at the end of the file (made when missing), checked and
+    // flushed the same way; on a failure the file is cut back to what it held.
+    static WriteOutcome appendNow(const QString &path, const QByteArray &content);
 
     // Why the latest write failed; empty once one works. Follows written() on
     // the thread this object lives on.

@@ -64,6 +64,23 @@ QString verificationSummary(const TransferJob &job, const QList<FileRecord> &rec
         .arg(records.size());
 }
 
+// Empty when the records list every file the job copied and were all read.
+QString incompleteness(const TransferJob &job, const QList<FileRecord> &latest, const QString &recordsProblem)
+{
+    QSet<QByteArray> listed;
+    for (const FileRecord &record : latest)
+        listed.insert(record.relativePath);
+    const bool filesMissing = listed.size() < job.copiedFiles;
+    if (!filesMissing && recordsProblem.isEmpty())
+        return {};
+    QString text = QStringLiteral("Incomplete");
+    if (filesMissing)
+        text += QStringLiteral(": %1 of the %2 files copied are listed").arg(listed.size()).arg(job.copiedFiles);
+    text += QStringLiteral("; ")
+            + (recordsProblem.isEmpty() ? QStringLiteral("the records of the others were not saved") : recordsProblem);
+    return text;
+}
+
 } // namespace
 
 QList<FileRecord> latestRecords(const QList<FileRecord> &records)
@@ -87,7 +104,7 @@ QList<FileRecord> latestRecords(const QList<FileRecord> &records)
     return latest;
 }
 
-QString html(const TransferJob &job, const QList<FileRecord> &allRecords)
+QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const QString &recordsProblem)
 {
     const QList<FileRecord> records = latestRecords(allRecords);
     const std::int64_t elapsedMs = job.finishedAt > job.startedAt && job.startedAt > 0 ? job.finishedAt - job.startedAt : 0;
@@ -101,6 +118,8 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords)
     text += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Transfer report</title></head><body>\n");
     text += QStringLiteral("<h1>Transfer report</h1>\n<table cellspacing=\"4\">\n");
     row(QStringLiteral("Result"), job.phase);
+    if (const QString incomplete = incompleteness(job, records, recordsProblem); !incomplete.isEmpty())
+        row(QStringLiteral("Report"), incomplete);
     row(QStringLiteral("Source"), job.source);
     const QStringList destinations = job.destinations();
     for (qsizetype i = 0; i < destinations.size(); ++i)

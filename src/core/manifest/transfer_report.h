@@ -17,7 +17,10 @@ namespace TransferReport {
 // recorded some files twice), by path and then destination.
 QList<FileRecord> latestRecords(const QList<FileRecord> &records);
 
-QString html(const TransferJob &job, const QList<FileRecord> &records);
+// `recordsProblem`: what reading the records met (JobRecordsFile); a report
+// that lists fewer files than the job copied, or whose records could not all
+// be read, says it is incomplete and why.
+QString html(const TransferJob &job, const QList<FileRecord> &records, const QString &recordsProblem = {});
 QByteArray csv(const TransferJob &job, const QList<FileRecord> &records);
 
 // "tovanel-report-<job id>.html" / ".csv", beside the manifests.

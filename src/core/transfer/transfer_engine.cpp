@@ -194,6 +194,12 @@ QList<TransferJob> TransferEngine::jobs() const
     return m_shared.jobs;
 }
 
+QString TransferEngine::recordsSaveProblem() const
+{
+    Lock lock(m_shared.mutex);
+    return m_shared.recordsProblem;
+}
+
 bool TransferEngine::defaultVerifyCopies() const { return m_defaultVerifyCopies; }
 
 void TransferEngine::setDefaultVerifyCopies(bool verify) { m_defaultVerifyCopies = verify; }

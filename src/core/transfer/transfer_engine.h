@@ -111,6 +111,9 @@ public:
     // Why the last save of the job list failed; empty once a save works.
     // Announced with changed().
     QString saveProblem() const { return m_writer.problem(); }
+    // Why the latest append of a job's file records failed (its report then
+    // says it is incomplete); empty once one works.
+    QString recordsSaveProblem() const;
 
 signals:
     void changed();

@@ -556,10 +556,12 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
             m_shared.hooks.afterFileRecorded(file.records);
         records.append(file.records);
     }
+    QString recordsProblem;
     if (m_shared.keepRecordsFiles)
-        JobRecordsFile::append(m_id, records);
+        JobRecordsFile::append(m_id, records, &recordsProblem);
     m_records.append(records);
     Lock lock(m_shared.mutex);
+    m_shared.recordsProblem = recordsProblem;
     TransferJob &j = job();
     for (const CopyFinisher::FinishedFile &file : files) {
         if (!file.source.primedAsDone)

@@ -73,6 +73,8 @@ struct TransferSharedState
     TransferHooks hooks;
     // Runs append each job's file records to its file in the data folder.
     bool keepRecordsFiles = false;
+    // Why the latest append of file records failed; empty once one works.
+    QString recordsProblem;
 
     int indexOf(const QString &id) const
     {

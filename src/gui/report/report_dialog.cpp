@@ -71,9 +71,9 @@ ReportDialog::ReportDialog(const TransferJob &job, QWidget *parent)
     callInBackground(
         this,
         [copy] {
-            QList<FileRecord> records = JobRecordsFile::read(copy.id);
-            QString html = TransferReport::html(copy, records);
-            return std::make_pair(std::move(records), std::move(html));
+            JobRecordsFile::Contents contents = JobRecordsFile::readContents(copy.id);
+            QString html = TransferReport::html(copy, contents.records, contents.problem());
+            return std::make_pair(std::move(contents.records), std::move(html));
         },
         [this](std::pair<QList<FileRecord>, QString> result) { showReport(result.first, result.second); });
 }

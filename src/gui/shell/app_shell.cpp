@@ -54,7 +54,7 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     // Data files kept aside and saves that fail are told at the top.
     auto *dataFileBanner = new NoticeBanner;
     m_home->addNotice(dataFileBanner);
-    new DataFileNotices(m_engine, m_presetStore, m_settingsFile, *dataFileBanner, this);
+    m_dataFileNotices = new DataFileNotices(m_engine, m_presetStore, m_settingsFile, *dataFileBanner, this);
     redraw();
 }
 

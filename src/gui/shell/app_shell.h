@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class DataFileNotices;
 class HomeScreen;
 class QShortcut;
 class SettingsPanel;
@@ -45,6 +46,8 @@ public:
     bool settingsLoaded() const { return m_settingsLoaded; }
     HomeScreen *homeScreen() const { return m_home; }
     SettingsPanel *settingsPanel() const;
+    // What the banner at the top says about the data files.
+    DataFileNotices *dataFileNotices() const { return m_dataFileNotices; }
     // The open onboarding dialog, if any.
     OnboardingDialog *onboardingDialog() const { return m_onboarding; }
 
@@ -112,5 +115,6 @@ private:
     AppSettingsFile m_settingsFile;
     HomeScreen *m_home;
     QShortcut *m_closeSettings;
+    DataFileNotices *m_dataFileNotices = nullptr;
     QPointer<OnboardingDialog> m_onboarding;
 };

@@ -5,6 +5,7 @@
 #include "gui/home/detected_cards_view.h"
 #include "gui/home/home_screen.h"
 #include "gui/queue/transfer_queue_panel.h"
+#include "gui/shell/data_file_notices.h"
 #include "gui/style/icons.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ Application::Application(const QString &displayName, bool launchedAtStartup, Ser
     // Cards: shown at the top of the home screen, with their rows in the
     // history and their notifications.
     HomeScreen *home = m_window.homeScreen();
+    m_window.dataFileNotices()->watchCardLedger(m_recorder);
     home->addNotice(m_cards.view());
     m_cards.setNotifier(&m_notifier);
     TransferQueuePanel *queue = home->queuePanel();

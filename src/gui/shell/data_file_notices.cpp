@@ -1,5 +1,6 @@
 #include "gui/shell/data_file_notices.h"
 
+#include "core/cards/card_import_recorder.h"
 #include "core/io/damaged_file.h"
 #include "core/presets/preset_store.h"
 #include "core/settings/app_settings.h"
@@ -23,11 +24,30 @@ DataFileNotices::DataFileNotices(TransferEngine &engine, PresetStore &presetStor
     refresh();
 }
 
+void DataFileNotices::watchCardLedger(const CardImportRecorder &recorder)
+{
+    m_recorder = &recorder;
+    connect(&recorder, &CardImportRecorder::ledgerChanged, this, &DataFileNotices::refresh);
+    refresh();
+}
+
+void DataFileNotices::tellFolderNotMoved(const QString &from, const QString &to, const QString &why)
+{
+    m_folderNotMoved = tr("Tovanel's files could not be moved from %1 to %2 (%3); they stay where they were and are "
+                          "used from there").arg(from, to, why);
+    refresh();
+}
+
 QList<NoticeBanner::Notice> DataFileNotices::notices() const
 {
     QList<NoticeBanner::Notice> notices;
+    const QString movedId = QStringLiteral("folder:not moved");
+    if (!m_folderNotMoved.isEmpty() && !m_dismissed.contains(movedId))
+        notices.append({movedId, m_folderNotMoved, true});
     // Said once: a file kept aside stays mentioned until the user closes it.
-    for (const auto &damaged : {m_presetStore.damagedFile(), m_engine.damagedStateFile(), m_settingsFile.damagedFile()}) {
+    const auto ledgerDamage = m_recorder ? m_recorder->damagedFile() : std::nullopt;
+    for (const auto &damaged : {m_presetStore.damagedFile(), m_engine.damagedStateFile(), m_settingsFile.damagedFile(),
+                                ledgerDamage}) {
         if (!damaged)
             continue;
         const QString id = QStringLiteral("damaged:") + damaged->fileName;
@@ -46,8 +66,12 @@ QList<NoticeBanner::Notice> DataFileNotices::notices() const
             notices.append({id, what.arg(problem), false});
     };
     saveProblem(QStringLiteral("save:jobs"), m_engine.saveProblem(), tr("Can't save the job list: %1"));
+    saveProblem(QStringLiteral("save:records"), m_engine.recordsSaveProblem(),
+                tr("Can't save the file records for the reports: %1"));
     saveProblem(QStringLiteral("save:presets"), m_presetStore.saveProblem(), tr("Can't save the presets: %1"));
     saveProblem(QStringLiteral("save:settings"), m_settingsFile.saveProblem(), tr("Can't save the settings: %1"));
+    if (m_recorder)
+        saveProblem(QStringLiteral("save:cards"), m_recorder->saveProblem(), tr("Can't save the list of imported cards: %1"));
     return notices;
 }
 

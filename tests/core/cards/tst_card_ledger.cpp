@@ -137,7 +137,10 @@ private slots:
         QList<CardImportRecord> later;
         QObject context;
         bool answered = false;
-        CardLedger::readLater(&context, [&](QList<CardImportRecord> read) { later = read; answered = true; });
+        CardLedger::loadLater(&context, [&](const CardLedger::Loaded &loaded) {
+            later = loaded.records;
+            answered = !loaded.damaged;
+        });
         QTRY_VERIFY(answered);
         QCOMPARE(later, records);
     }
@@ -184,6 +187,40 @@ private slots:
             QVERIFY(!record.allVerified);
         }
         QCOMPARE(found, fingerprints);
+    }
+
+    void damagedLedgerIsKeptAsideBeforeTheNextImport_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder in the file's place
+        QTest::newRow("not JSON") << QByteArray("{cards:");
+        QTest::newRow("cut short") << QByteArray(R"({"cards":[{"fingerprint":"f1","importedAt":17419)");
+        QTest::newRow("an array") << QByteArray(R"([{"fingerprint":"f","importedAt":1}])");
+        QTest::newRow("cards not an array") << QByteArray(R"({"cards":{}})");
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+
+    void damagedLedgerIsKeptAsideBeforeTheNextImport()
+    {
+        QFETCH(QByteArray, content);
+        TestSupport::TempDataFolder home;
+        const bool folder = content.isEmpty();
+        QVERIFY(writeFile(folder ? CardLedger::filePath() + "/notes.txt" : CardLedger::filePath(), folder ? "notes" : content));
+
+        const CardLedger::Loaded loaded = CardLedger::load();
+        QVERIFY(loaded.records.isEmpty());
+        QVERIFY(loaded.damaged);
+        QVERIFY2(loaded.damaged->succeeded(), qPrintable(loaded.damaged->error));
+        QCOMPARE(loaded.damaged->fileName, QStringLiteral("card_ledger.json"));
+        const QString kept = home.dataFile(loaded.damaged->keptAsName);
+
+        // The next import starts a new ledger beside the kept one.
+        CardLedger ledger(loaded);
+        QCOMPARE(ledger.damagedFile(), loaded.damaged);
+        ledger.record(import("f1", march14, {"/a"}, true));
+        ledger.waitForPendingWrites();
+        QCOMPARE(CardLedger::read(), ledger.records());
+        QCOMPARE(readFile(folder ? kept + "/notes.txt" : kept), folder ? QByteArray("notes") : content);
+        QVERIFY(!CardLedger::load().damaged);
     }
 
     void missingFileReadsEmpty()

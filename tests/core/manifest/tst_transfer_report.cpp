@@ -85,6 +85,63 @@ private slots:
         QVERIFY(!html.contains("<b>.jpg"));
     }
 
+    void reportOfIncompleteRecordsSaysSo_data()
+    {
+        // Five files copied, their records written; then the file is damaged.
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QString>("why"); // empty: the report is whole
+        QTest::newRow("whole") << "none" << 5 << "";
+        QTest::newRow("last line cut") << "cut" << 4 << "ends in a line cut short";
+        QTest::newRow("a line damaged") << "garbage" << 4 << "1 line of";
+        QTest::newRow("last records never written") << "lost" << 3 << "the records of the others were not saved";
+        QTest::newRow("file gone") << "removed" << 0 << "the records of the others were not saved";
+    }
+
+    void reportOfIncompleteRecordsSaysSo()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, listed);
+        QFETCH(QString, why);
+        TestSupport::TempDataFolder home;
+        TransferJob job = finishedJob();
+        job.status = TransferStatus::completed;
+        job.phase = Phase::completedVerified;
+        job.totalFiles = job.copiedFiles = 5;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(JobRecordsFile::append(job.id, {record("C000" + QByteArray::number(i) + ".MP4", 0, FileOutcome::copied, true)}));
+        const QString path = JobRecordsFile::pathFor(job.id);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        if (damage == "cut")
+            QVERIFY(file.resize(file.size() - 20));
+        else if (damage == "garbage")
+            lines[2] = "{\"relativePath\":\"C0002.MP4\",\x01";
+        else if (damage == "lost")
+            lines = lines.mid(0, 3) + QList<QByteArray>{""};
+        if (damage == "garbage" || damage == "lost") {
+            QVERIFY(file.resize(0));
+            QVERIFY(file.write(lines.join('\n')) > 0);
+        }
+        file.close();
+        if (damage == "removed")
+            JobRecordsFile::remove(job.id);
+
+        const JobRecordsFile::Contents contents = JobRecordsFile::readContents(job.id);
+        QCOMPARE(TransferReport::latestRecords(contents.records).size(), listed);
+        const QString html = TransferReport::html(job, contents.records, contents.problem());
+        QVERIFY(html.contains("5 of 5"));
+        if (why.isEmpty()) {
+            QVERIFY(!html.contains("Incomplete"));
+            return;
+        }
+        QVERIFY2(html.contains(QStringLiteral("Incomplete: %1 of the 5 files copied are listed").arg(listed)), qPrintable(html));
+        QVERIFY2(html.contains(why), qPrintable(html));
+        if (damage == "cut" || damage == "garbage")
+            QVERIFY2(html.contains(path.toHtmlEscaped()), qPrintable(html)); // where to look
+    }
+
     void recordsFileKeepsExactNames()
     {
         TestSupport::TempDataFolder home;

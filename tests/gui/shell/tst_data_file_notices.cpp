@@ -5,7 +5,10 @@
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 #include "core/transfer/transfer_state_file.h"
+#include "core/cards/card_import_recorder.h"
+#include "gui/shell/data_file_notices.h"
 #include "support/read_only_folder.h"
+#include "support/small_drive.h"
 #include "support/temp_data_folder.h"
 #include "support/test_files.h"
 
@@ -23,6 +26,7 @@ namespace {
 const QString presetsName = QStringLiteral("presets.json");
 const QString stateName = QStringLiteral("transfer_state.json");
 const QString settingsName = QStringLiteral("app_settings.json");
+const QString ledgerName = QStringLiteral("card_ledger.json");
 
 // A valid file of each kind, to damage.
 QByteArray validContent(const QString &name)
@@ -32,6 +36,8 @@ QByteArray validContent(const QString &name)
     if (name == stateName)
         return R"({"version":3,"savedAt":"2026-12-15T23:15:02.000","jobs":[{"id":"1","source":"/cards/Wedding",)"
                R"("destination":"/archive","status":"completed"}]})";
+    if (name == ledgerName)
+        return R"({"cards":[{"volumeLabel":"Wedding","fingerprint":"f1","importedAt":1741962600000,"allVerified":true}]})";
     return R"({"rememberSdPreset":true,"sdPreferredPresetId":"Wedding","hasSeenOnboarding":true})";
 }
 
@@ -40,11 +46,13 @@ struct Start
 {
     PresetStore store;
     TransferEngine engine;
+    CardImportRecorder recorder{engine};
     std::unique_ptr<AppShell> shell;
 
     Start()
         : shell(std::make_unique<AppShell>(store, engine, true))
     {
+        shell->dataFileNotices()->watchCardLedger(recorder);
         shell->show();
     }
     NoticeBanner *banner() const { return shell->findChild<NoticeBanner *>(QStringLiteral("noticeBanner")); }
@@ -55,7 +63,10 @@ struct Start
             texts.append(notice.text);
         return texts;
     }
-    bool loaded() const { return store.isLoaded() && engine.isLoaded() && shell->settingsLoaded(); }
+    bool loaded() const
+    {
+        return store.isLoaded() && engine.isLoaded() && shell->settingsLoaded() && recorder.isLoaded();
+    }
 };
 
 QStringList keptCopiesOf(const QString &name)
@@ -75,7 +86,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: a folder in the file's place
-        for (const QString &name : {presetsName, stateName, settingsName}) {
+        for (const QString &name : {presetsName, stateName, settingsName, ledgerName}) {
             const QByteArray valid = validContent(name);
             const auto row = [&name](const char *damage) {
                 return &QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(damage)));
@@ -119,6 +130,7 @@ private slots:
         QVERIFY(start.engine.jobs().isEmpty());
         QCOMPARE(start.shell->settings(), AppSettings{});
         QCOMPARE(start.store.presets().first().id, QStringLiteral("basic"));
+        QVERIFY(start.recorder.ledger()->records().isEmpty());
 
         // Closed by the user, and not said again at the next start.
         QTest::mouseClick(start.banner()->findChild<QAbstractButton *>(QStringLiteral("dismissNotice")), Qt::LeftButton);
@@ -130,6 +142,47 @@ private slots:
         QTRY_VERIFY(next.loaded()); // each load names a kept file before it counts as loaded
         QVERIFY(next.texts().isEmpty());
         QCOMPARE(keptCopiesOf(name), kept);
+    }
+
+    void fullDataDiskKeepsEveryFileAndSaysSo()
+    {
+        TestSupport::TempDataFolder home;
+        TestSupport::SmallDrive drive(1 << 20);
+        REQUIRE_SMALL_DRIVE(drive);
+        qputenv("TOVANEL_DATA_DIR", drive.path(QStringLiteral("data")).toLocal8Bit());
+        const QStringList names{presetsName, stateName, settingsName, ledgerName};
+        for (const QString &name : names)
+            QVERIFY(writeFile(home.dataFile(name), validContent(name)));
+        QVERIFY(writeFile(home.path(QStringLiteral("card/A001.MOV")), "clip"));
+        drive.fillUp();
+
+        auto start = std::make_unique<Start>();
+        QTRY_VERIFY(start->loaded());
+        // The presets' load ends with a write; the job list, the job's file
+        // records and the settings are written at their next change.
+        start->engine.addJob({.source = home.path("card"), .destination = home.path("out")});
+        emit start->shell->settingsPanel()->startMinimizedToTrayChanged(true);
+        const QString full = QStringLiteral("No space left on device");
+        QTRY_COMPARE(start->texts(), (QStringList{QStringLiteral("Can't save the job list: ") + full,
+                                                  QStringLiteral("Can't save the file records for the reports: ") + full,
+                                                  QStringLiteral("Can't save the presets: ") + full,
+                                                  QStringLiteral("Can't save the settings: ") + full}));
+        QTRY_VERIFY(start->banner()->isVisible());
+        QCOMPARE(readFile(home.path(QStringLiteral("out/A001.MOV"))), QByteArray("clip")); // the copy is not held up
+        start->engine.shutdown();
+        start.reset();
+        for (const QString &name : names)
+            QCOMPARE(readFile(home.dataFile(name)), validContent(name));
+
+        // The next start finds everything the user had.
+        Start next;
+        QTRY_VERIFY(next.loaded());
+        QCOMPARE(next.engine.jobs().first().source, QStringLiteral("/cards/Wedding"));
+        QCOMPARE(next.store.selectedPreset()->name, QStringLiteral("Wedding B-cam"));
+        QVERIFY(next.shell->settings().rememberSdPreset);
+        QCOMPARE(next.recorder.ledger()->records().size(), 1);
+        for (const QString &name : names)
+            QCOMPARE(keptCopiesOf(name), QStringList());
     }
 
     void readOnlyFolderShowsTheSaveProblemAndHoldsTheQueue()

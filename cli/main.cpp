@@ -6,6 +6,7 @@
 #include "verify_command.h"
 #include "preset_lookup.h"
 
+#include "core/io/app_paths.h"
 #include "core/io/data_folder_migration.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/destination_checks.h"
@@ -36,8 +37,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tovanel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVANEL_VERSION));
 
-    // The presets of an installation that kept its files in the old folder.
-    DataFolderMigration::moveLegacyFiles();
+    // The presets of an installation that kept its files in the old folder:
+    // moved unless the app owns the data folder (it moved them at its start);
+    // while they cannot be moved they are used where they are.
+    const QString dataFolder = AppPaths::appDataDir();
+    const DataFolderMigration::Result moved = DataFolderMigration::moveLegacyFilesUnlessLocked();
+    if (moved.dataFolder != dataFolder)
+        AppPaths::useDataFolder(moved.dataFolder);
+    if (!moved.error.isEmpty())
+        print(stderr, QStringLiteral("tovanel-cli: the files in %1 could not be moved to %2 (%3); they are used where "
+                                     "they are\n").arg(moved.dataFolder, dataFolder, moved.error).toLocal8Bit());
     const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
     switch (parsed.command) {
     case ParsedCommandLine::Command::usageError:

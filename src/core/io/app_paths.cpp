@@ -1,12 +1,17 @@
 #include "core/io/app_paths.h"
 
 #include <QDir>
+#include <QMutex>
 
 namespace AppPaths {
 
 namespace {
 
 const QString folderName = QStringLiteral("Tovanel");
+
+// Written once at start; read by every thread that opens a data file.
+QMutex chosenFolderMutex;
+QString chosenFolder;
 
 QString homeFolder()
 {
@@ -29,8 +34,19 @@ QString joinPath(QString base, QString tail)
     return base + tail;
 }
 
+void useDataFolder(const QString &folder)
+{
+    QMutexLocker lock(&chosenFolderMutex);
+    chosenFolder = folder;
+}
+
 QString appDataDir()
 {
+    {
+        QMutexLocker lock(&chosenFolderMutex);
+        if (!chosenFolder.isEmpty())
+            return chosenFolder;
+    }
     const QString overridden = qEnvironmentVariable("TOVANEL_DATA_DIR");
     if (!overridden.isEmpty())
         return overridden;
@@ -55,6 +71,8 @@ QString legacyAppDataDir()
 QString settingsFilePath() { return joinPath(appDataDir(), QStringLiteral("app_settings.json")); }
 QString presetsFilePath() { return joinPath(appDataDir(), QStringLiteral("presets.json")); }
 QString stateFilePath() { return joinPath(appDataDir(), QStringLiteral("transfer_state.json")); }
+
+QString lockFileName() { return QStringLiteral("tovanel.lock"); }
 
 bool ensureAppDataDir()
 {

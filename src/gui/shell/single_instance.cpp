@@ -1,5 +1,7 @@
 #include "gui/shell/single_instance.h"
 
+#include "core/io/app_paths.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -15,7 +17,6 @@ Q_LOGGING_CATEGORY(lcInstance, "tovanel.instance", QtWarningMsg)
 
 namespace {
 
-const QString lockFileName = QStringLiteral("tovanel.lock");
 const QByteArray acknowledgement = "ok\n";
 
 // The running process may have taken the lock a moment ago and not listen
@@ -28,7 +29,7 @@ constexpr int retryPauseMs = 100;
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_dataFolder(dataFolder)
-    , m_lock(QDir(dataFolder).filePath(lockFileName))
+    , m_lock(QDir(dataFolder).filePath(AppPaths::lockFileName()))
 {
     // Held for the life of the process: only a holder that is gone makes it stale.
     m_lock.setStaleLockTime(0);

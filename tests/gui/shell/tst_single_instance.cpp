@@ -1,3 +1,5 @@
+#include "core/io/app_paths.h"
+#include "core/presets/presets_file.h"
 #include "core/transfer/transfer_state_file.h"
 #include "support/temp_data_folder.h"
 #include "support/test_files.h"
@@ -7,6 +9,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // The app binary itself, in processes of its own: the guard is between processes.
@@ -83,6 +86,18 @@ bool queueOneJob(const TestSupport::TempDataFolder &home)
     return writeFile(home.stateFile(), state.toUtf8());
 }
 
+// A job list of `count` finished jobs with long paths: a few MB, so that a
+// move of it takes long enough for other starts to come meanwhile.
+QByteArray longJobList(int count)
+{
+    QByteArray jobs;
+    for (int i = 0; i < count; ++i) {
+        jobs += (i ? "," : "") + QStringLiteral(R"({"id":"%1","source":"/cards/%2","destination":"/archive",)"
+                                                 R"("status":"completed"})").arg(i).arg(QString(10'000, QLatin1Char('a' + i % 26))).toUtf8();
+    }
+    return R"({"version":3,"savedAt":"2026-01-01T00:00:00.000","jobs":[)" + jobs + "]}";
+}
+
 TransferStatus jobStatus(const TestSupport::TempDataFolder &home)
 {
     const auto loaded = TransferStateFile::read(home.stateFile());
@@ -127,6 +142,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(jobStatus(home), TransferStatus::completed, startTimeoutMs);
         QCOMPARE(filesBelow(home.path("out")), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
         QVERIFY(first->isRunning());
+    }
+
+    void tenStartsAtOnceMoveTheOldFolderOnce()
+    {
+        TestSupport::TempDataFolder home;
+        qunsetenv("TOVANEL_DATA_DIR"); // the data folder by the desktop's rule, the old one beside it
+        const QString legacy = AppPaths::legacyAppDataDir();
+        const QString data = AppPaths::appDataDir();
+        const QByteArray records = R"({"path":"A001.MOV","destination":"/archive/A001.MOV","size":4})" "\n";
+        QVERIFY(writeFile(legacy + "/presets.json", R"({"selectedPresetId":"a","presets":[{"id":"a","name":"Wedding B-cam"}]})"));
+        QVERIFY(writeFile(legacy + "/transfer_state.json", longJobList(400)));
+        QVERIFY(writeFile(legacy + "/records/7.jsonl", records));
+
+        std::vector<std::unique_ptr<AppProcess>> starts;
+        for (int i = 0; i < 10; ++i)
+            starts.push_back(std::make_unique<AppProcess>());
+        const auto handedOver = [&] {
+            return std::count_if(starts.cbegin(), starts.cend(), [](const auto &start) { return start->exitedWith(0); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(handedOver(), 9, 3 * startTimeoutMs);
+        const auto owner = std::find_if(starts.cbegin(), starts.cend(), [](const auto &start) { return start->isRunning(); });
+        QVERIFY(owner != starts.cend());
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(data), (*owner)->pid(), startTimeoutMs);
+
+        // Everything arrived once, whole, and the old folder is gone.
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(legacy), qPrintable(filesBelow(legacy).join(", ")), startTimeoutMs);
+        const auto presets = PresetsFile::read(data + "/presets.json").presets;
+        QVERIFY(presets);
+        QVERIFY(std::any_of(presets->cbegin(), presets->cend(), [](const auto &preset) { return preset.name == "Wedding B-cam"; }));
+        QCOMPARE(TransferStateFile::read(data + "/transfer_state.json").jobs.size(), 400);
+        QCOMPARE(readFile(data + "/records/7.jsonl"), records);
     }
 
     void staleLockIsTakenOver()

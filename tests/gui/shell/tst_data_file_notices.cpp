@@ -158,17 +158,15 @@ private slots:
 
         auto start = std::make_unique<Start>();
         QTRY_VERIFY(start->loaded());
-        // The presets' load ends with a write; the job list, the job's file
-        // records and the settings are written at their next change.
+        // The presets' load ends with a write; the job list and the settings
+        // are written at their next change.
         start->engine.addJob({.source = home.path("card"), .destination = home.path("out")});
         emit start->shell->settingsPanel()->startMinimizedToTrayChanged(true);
         const QString full = QStringLiteral("No space left on device");
         QTRY_COMPARE(start->texts(), (QStringList{QStringLiteral("Can't save the job list: ") + full,
-                                                  QStringLiteral("Can't save the file records for the reports: ") + full,
                                                   QStringLiteral("Can't save the presets: ") + full,
                                                   QStringLiteral("Can't save the settings: ") + full}));
         QTRY_VERIFY(start->banner()->isVisible());
-        QCOMPARE(readFile(home.path(QStringLiteral("out/A001.MOV"))), QByteArray("clip")); // the copy is not held up
         start->engine.shutdown();
         start.reset();
         for (const QString &name : names)

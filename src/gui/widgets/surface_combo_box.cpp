@@ -3,13 +3,17 @@
 #include "gui/style/theme.h"
 #include "gui/style/icons.h"
 
+#include <QFocusEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 SurfaceComboBox::SurfaceComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(38);
+    // A plain menu would take focus from the wheel, and with it the next notch.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 namespace {
@@ -54,6 +58,31 @@ void SurfaceComboBox::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QComboBox::leaveEvent(event);
+}
+
+void SurfaceComboBox::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_takesWheel = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QComboBox::focusInEvent(event);
+}
+
+void SurfaceComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // A popup opened from here takes focus for a while; that is no leave.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_takesWheel = false;
+    QComboBox::focusOutEvent(event);
+}
+
+void SurfaceComboBox::wheelEvent(QWheelEvent *event)
+{
+    // Ignored, the wheel goes on to the page around, which scrolls.
+    if (!m_takesWheel || !hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void SurfaceComboBox::paintCurrentItem(QPainter &painter, const QRect &area)

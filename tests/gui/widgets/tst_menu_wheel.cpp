@@ -1,0 +1,144 @@
+#include "core/presets/preset_store.h"
+#include "core/transfer/transfer_engine.h"
+#include "gui/card/transfer_card.h"
+#include "gui/home/detected_card_row.h"
+#include "gui/presets/preset_editor_dialog.h"
+#include "gui/settings/settings_panel.h"
+#include "gui/widgets/surface_combo_box.h"
+#include "support/shell_test_support.h"
+#include "support/temp_data_folder.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// The mouse wheel over a drop-down menu: it scrolls the page unless the user
+// gave the menu focus from the keyboard.
+class TestMenuWheel : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TempDataFolder m_home;
+    PresetStore m_store;
+    TransferEngine m_engine{TransferEngine::Options{.persistState = false}};
+
+    using Screen = std::function<QWidget *(PresetStore &, TransferEngine &)>;
+
+    // One notch down, over the middle of `widget`.
+    static bool wheelDown(QWidget *widget)
+    {
+        const QPointF centre = QRectF(widget->rect()).center();
+        QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        return wheel.isAccepted();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTRY_VERIFY(m_store.isLoaded());
+        QVERIFY(m_store.presets().size() >= 2);
+    }
+
+    void wheelScrollsThePage_data()
+    {
+        QTest::addColumn<Screen>("screen");
+        QTest::addColumn<QString>("menu");
+        const Screen card = [](PresetStore &store, TransferEngine &engine) -> QWidget * {
+            return new TransferCard(store, engine);
+        };
+        const Screen editor = [](PresetStore &, TransferEngine &) -> QWidget * {
+            return new PresetEditorDialog(std::nullopt);
+        };
+        const Screen cardRow = [](PresetStore &store, TransferEngine &) -> QWidget * {
+            auto *row = new DetectedCardRow;
+            DetectedCard detected{.key = QStringLiteral("card"), .name = QStringLiteral("EOS_DIGITAL")};
+            for (const TransferPreset &preset : store.presets())
+                detected.presets.append({preset.id, preset.name});
+            detected.presetId = detected.presets.first().id;
+            detected.state = DetectedCard::State::ready;
+            row->setCard(detected);
+            return row;
+        };
+        const Screen settings = [](PresetStore &store, TransferEngine &) -> QWidget * {
+            auto *panel = new SettingsPanel;
+            SettingsValues values;
+            for (const TransferPreset &preset : store.presets())
+                values.presets.append({preset.id, preset.name});
+            panel->setValues(values);
+            return panel;
+        };
+        QTest::newRow("card: checksum") << card << QStringLiteral("hashMenu");
+        QTest::newRow("card: preset") << card << QStringLiteral("presetDropdown");
+        QTest::newRow("preset editor: duplicates") << editor << QStringLiteral("duplicateCombo");
+        QTest::newRow("preset editor: sort") << editor << QStringLiteral("sortCombo");
+        QTest::newRow("preset editor: verified copy") << editor << QStringLiteral("verifyCombo");
+        QTest::newRow("preset editor: checksum") << editor << QStringLiteral("hashCombo");
+        QTest::newRow("settings: remembered preset") << settings << QStringLiteral("rememberedPresetMenu");
+        QTest::newRow("card row: preset") << cardRow << QStringLiteral("cardPreset");
+    }
+
+    void wheelScrollsThePage()
+    {
+        QFETCH(Screen, screen);
+        QFETCH(QString, menu);
+        // The screen in a short page that scrolls.
+        QScrollArea page;
+        page.resize(600, 200);
+        QWidget *content = screen(m_store, m_engine);
+        content->setWindowFlags(Qt::Widget);
+        content->setMinimumHeight(1600);
+        page.setWidget(content);
+        page.setWidgetResizable(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *combo = content->findChild<SurfaceComboBox *>(menu);
+        QVERIFY(combo);
+        QVERIFY(combo->count() >= 2);
+        combo->setCurrentIndex(0);
+        page.ensureWidgetVisible(combo);
+        const int scrolled = page.verticalScrollBar()->value();
+        QVERIFY(scrolled < page.verticalScrollBar()->maximum());
+
+        // The pointer passes over the menu: the page scrolls, the choice stays.
+        QVERIFY(!wheelDown(combo));
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(page.verticalScrollBar()->value() > scrolled);
+
+        // A click gave it focus: still the page's wheel.
+        combo->setFocus(Qt::MouseFocusReason);
+        QVERIFY(combo->hasFocus());
+        wheelDown(combo);
+        QCOMPARE(combo->currentIndex(), 0);
+
+        // Tab reached it: the user means this menu.
+        combo->clearFocus();
+        combo->setFocus(Qt::TabFocusReason);
+        QVERIFY(wheelDown(combo));
+        QCOMPARE(combo->currentIndex(), 1);
+    }
+
+    // One class everywhere: every menu of the window behaves the same.
+    void everyMenuIsASurfaceMenu()
+    {
+        ShellTestSupport::BusyShell busy;
+        busy.open();
+        const QList<QComboBox *> menus = busy.shell->findChildren<QComboBox *>();
+        QVERIFY(!menus.isEmpty());
+        for (QComboBox *menu : menus)
+            QVERIFY2(qobject_cast<SurfaceComboBox *>(menu), qPrintable(menu->objectName()));
+        PresetEditorDialog editor(std::nullopt);
+        for (QComboBox *menu : editor.findChildren<QComboBox *>())
+            QVERIFY2(qobject_cast<SurfaceComboBox *>(menu), qPrintable(menu->objectName()));
+    }
+};
+
+QTEST_MAIN(TestMenuWheel)
+#include "tst_menu_wheel.moc"

@@ -58,6 +58,16 @@ bool write(const QString &executable)
     return FileWriter::writeNow(path(), content(executable)).ok;
 }
 
+bool refresh(const QString &executable)
+{
+    if (!isEnabled())
+        return true;
+    QFile file(path());
+    if (file.open(QIODevice::ReadOnly) && file.read(64 * 1024) == content(executable))
+        return true;
+    return write(executable);
+}
+
 bool remove()
 {
     QFile file(path());

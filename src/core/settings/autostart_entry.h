@@ -18,6 +18,10 @@ bool isEnabled();
 // Writes the entry (atomically) to run `executable` --startup; false when
 // the folder or the file cannot be written.
 bool write(const QString &executable);
+// While the entry is enabled, rewrites it when it runs another program than
+// `executable` (one made by an earlier build or from another place); true
+// when nothing had to change or the rewrite worked.
+bool refresh(const QString &executable);
 // Removes the entry; true when none is left.
 bool remove();
 

@@ -88,6 +88,25 @@ private slots:
         QVERIFY(!AutostartEntry::isEnabled());
     }
 
+    // An entry made by another build is pointed at this one; one the desktop
+    // switched off, or none at all, is left as it is.
+    void refreshFollowsTheProgram()
+    {
+        TestSupport::TempDataFolder home;
+        QVERIFY(AutostartEntry::refresh("/usr/bin/tovanel"));
+        QVERIFY(!QFile::exists(AutostartEntry::path()));
+
+        QVERIFY(AutostartEntry::write("/home/me/build-old/tovanel"));
+        QVERIFY(AutostartEntry::refresh("/usr/bin/tovanel"));
+        QCOMPARE(readFile(AutostartEntry::path()), AutostartEntry::content("/usr/bin/tovanel"));
+        QVERIFY(AutostartEntry::isEnabled());
+
+        const QByteArray switchedOff = AutostartEntry::content("/home/me/build-old/tovanel") + "Hidden=true\n";
+        QVERIFY(writeFile(AutostartEntry::path(), switchedOff));
+        QVERIFY(AutostartEntry::refresh("/usr/bin/tovanel"));
+        QCOMPARE(readFile(AutostartEntry::path()), switchedOff);
+    }
+
     void switchedOffByTheDesktop_data()
     {
         QTest::addColumn<QByteArray>("extraLine");

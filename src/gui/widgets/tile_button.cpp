@@ -2,6 +2,7 @@
 
 #include "gui/style/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 TileButton::TileButton(QWidget *parent)
@@ -23,6 +24,15 @@ void TileButton::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void TileButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void TileButton::paintSurface(QPainter &painter)

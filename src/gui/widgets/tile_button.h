@@ -15,6 +15,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // Enter presses the tile as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     // Paints the tile's background; subclasses draw their content on top.
     void paintSurface(QPainter &painter);
 

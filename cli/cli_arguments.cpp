@@ -99,7 +99,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Read every copy back from its drive and compare its size and checksum (--hash; SHA-256 by "
                        "default)."));
     const QCommandLineOption presetOption(
-        QStringLiteral("preset"), QStringLiteral("Take rules, filters and destination from this preset."),
+        QStringLiteral("preset"), QStringLiteral("Take rules, filters, checksum, verification and destination from this preset."),
         QStringLiteral("name-or-id"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"), QStringLiteral("Print one JSON object per line on standard output."));

@@ -60,7 +60,12 @@ AddJobRequest copyJobRequest(const CopyArguments &arguments, const std::optional
     if (preset) {
         request.hashAlgorithm = preset->hashAlgorithm;
         request.writeManifest = preset->writeManifest;
+        request.verifyCopies = preset->verifyCopies;
     }
+    // --verify asks for verification whatever the preset says; without it the
+    // preset's choice stands, and a preset without one leaves it off.
+    if (arguments.verify)
+        request.verifyCopies = true;
     request.hashAlgorithm = arguments.hash.value_or(request.hashAlgorithm);
     request.writeManifest = request.writeManifest || arguments.manifest;
     if (!arguments.backups.isEmpty()) {

@@ -41,6 +41,8 @@ QString listText(const QList<TransferPreset> &presets, const std::optional<QStri
             details.append(QStringLiteral("include ") + preset.includeExtensions.join(QLatin1Char(',')));
         if (!preset.excludeFolders.isEmpty())
             details.append(QStringLiteral("exclude ") + preset.excludeFolders.join(QLatin1Char(',')));
+        if (preset.verifyCopies)
+            details.append(*preset.verifyCopies ? QStringLiteral("verified") : QStringLiteral("not verified"));
         text += QStringLiteral("%1 %2\t%3\t%4\t%5\n")
                     .arg(selected ? QLatin1Char('*') : QLatin1Char(' '))
                     .arg(preset.id, preset.name, destination, details.join(QStringLiteral(", ")));

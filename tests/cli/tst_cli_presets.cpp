@@ -36,8 +36,9 @@ private slots:
             R"({"id":"1700000000000","name":"Card dump","duplicateAction":"skip","sortMode":"byFolder",)"
             R"("baseDestinationPath":" %1/archive ","destinationSubfolderTemplate":"{SOURCE_NAME}_{DATE}",)"
             R"("includeExtensions":[".jpg"],"excludeFolders":["proxy"],"autoStart":false,)"
-            R"("isSystemPreset":false,"isEditable":true,"isDeletable":true},)"
-            R"({"id":"manual","name":"No folder","duplicateAction":"overwrite","sortMode":"mirror"}]})")
+            R"("isSystemPreset":false,"isEditable":true,"isDeletable":true,"verifyCopies":true},)"
+            R"({"id":"manual","name":"No folder","duplicateAction":"overwrite","sortMode":"mirror",)"
+            R"("verifyCopies":false}]})")
                             .arg(m_home->path())
                             .toUtf8();
         writeFile(m_presetsFile, m_presetsJson);
@@ -63,6 +64,8 @@ private slots:
                                          .arg(m_home->path())),
                  qPrintable(lines[1]));
         QVERIFY2(lines[2].startsWith(QStringLiteral("* manual\tNo folder\tManual\toverwrite, mirror")), qPrintable(lines[2]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(", verified")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(", not verified")), qPrintable(lines[2]));
 
         const CliResult json = runCli(m_home->path(), {"presets", "--json"});
         QCOMPARE(json.exitCode, 0);
@@ -79,19 +82,23 @@ private slots:
         QTest::addColumn<QString>("destination"); // empty: the preset's
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("duplicateAction");
+        QTest::addColumn<bool>("verified");
         QTest::newRow("all from the preset, found by name")
-            << QStringList{"--preset", "Card dump"} << QString() << QStringList{"JPG/a.jpg"} << "skip";
+            << QStringList{"--preset", "Card dump"} << QString() << QStringList{"JPG/a.jpg"} << "skip" << true;
         QTest::newRow("found by id")
-            << QStringList{"--preset", "1700000000000"} << QString() << QStringList{"JPG/a.jpg"} << "skip";
+            << QStringList{"--preset", "1700000000000"} << QString() << QStringList{"JPG/a.jpg"} << "skip" << true;
         QTest::newRow("command line wins")
             << QStringList{"--preset", "card DUMP", "--sort", "none", "--include", "", "--duplicates", "rename"}
-            << QString() << QStringList{"a.jpg", "b.mp4"} << "rename";
+            << QString() << QStringList{"a.jpg", "b.mp4"} << "rename" << true;
         QTest::newRow("given destination wins")
             << QStringList{"--preset", "Card dump", "--exclude", ""} << "elsewhere"
-            << QStringList{"JPG/a.jpg", "JPG/c.jpg"} << "skip";
+            << QStringList{"JPG/a.jpg", "JPG/c.jpg"} << "skip" << true;
         QTest::newRow("preset without base destination, destination given")
             << QStringList{"--preset", "No folder"} << "elsewhere"
-            << QStringList{"DCIM/a.jpg", "DCIM/b.mp4", "PROXY/c.jpg"} << "overwrite";
+            << QStringList{"DCIM/a.jpg", "DCIM/b.mp4", "PROXY/c.jpg"} << "overwrite" << false;
+        QTest::newRow("--verify wins over a preset without verification")
+            << QStringList{"--preset", "No folder", "--verify"} << "elsewhere"
+            << QStringList{"DCIM/a.jpg", "DCIM/b.mp4", "PROXY/c.jpg"} << "overwrite" << true;
     }
 
     void copyTakesThePresetsRulesAndDestination()
@@ -100,6 +107,7 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QStringList, expected);
         QFETCH(QString, duplicateAction);
+        QFETCH(bool, verified);
         QStringList arguments{"copy", m_source};
         if (!destination.isEmpty())
             arguments.append(m_home->path(destination));
@@ -110,6 +118,9 @@ private slots:
         const QJsonObject job = lastJsonLine(result.out);
         QCOMPARE(job.value("destination").toString(), target);
         QCOMPARE(job.value("duplicateAction").toString(), duplicateAction);
+        // The preset's verification choice, "Verified copy" in the app.
+        QCOMPARE(job.value("verifyCopies").toBool(), verified);
+        QCOMPARE(job.value("verifiedFiles").toInt(), verified ? int(expected.size()) : 0);
     }
 
 private:

@@ -53,6 +53,9 @@ TransferPreset presetFromJson(const nlohmann::ordered_json &object)
     }
     preset.hashAlgorithm = hashAlgorithmFromName(textOr(object, "hashAlgorithm", QString())).value_or(HashAlgorithm::sha256);
     preset.writeManifest = JsonValues::isTrue(object, "writeManifest");
+    // Anything but true or false leaves the choice to the switch, as before.
+    if (const auto verify = object.find("verifyCopies"); verify != object.end() && verify->is_boolean())
+        preset.verifyCopies = verify->get<bool>();
     return preset;
 }
 

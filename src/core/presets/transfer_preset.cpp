@@ -20,5 +20,7 @@ nlohmann::ordered_json TransferPreset::toJson() const
     object["backupBaseDestinations"] = JsonValues::fromStringList(backupBaseDestinations);
     object["hashAlgorithm"] = hashAlgorithmName(hashAlgorithm).toStdString();
     object["writeManifest"] = writeManifest;
+    if (verifyCopies)
+        object["verifyCopies"] = *verifyCopies;
     return object;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 // One saved preset. A value: the store hands out copies, and an edit is a new
@@ -30,6 +32,10 @@ struct TransferPreset
     QStringList backupBaseDestinations;
     HashAlgorithm hashAlgorithm = HashAlgorithm::sha256;
     bool writeManifest = false;
+    // Whether jobs made from the preset verify their copies; unset (a preset
+    // from before the choice existed) leaves it to the window's "Verified
+    // copy" switch, or the command line's --verify. Written only when set.
+    std::optional<bool> verifyCopies;
 
     // The preset's object in "presets.json", members in file order.
     nlohmann::ordered_json toJson() const;

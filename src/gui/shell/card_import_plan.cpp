@@ -61,6 +61,7 @@ QList<AddJobRequest> jobsFor(const CardScan &scan, const TransferPreset &preset,
                          .backupDestinations = backups,
                          .hashAlgorithm = preset.hashAlgorithm,
                          .writeManifest = preset.writeManifest,
+                         .verifyCopies = preset.verifyCopies,
                          .card = origin});
     }
     return requests;

@@ -287,6 +287,39 @@ private slots:
         QCOMPARE(text, expected);
     }
 
+    // "verifyCopies" came later: after every other key, written only when the
+    // preset has a choice; a file without it (or with nonsense) leaves the
+    // choice to the window's switch.
+    void verifyCopiesIsTheLastKey_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<int>("expected"); // -1 none, 0 off, 1 on
+        QTest::newRow("absent") << QByteArray() << -1;
+        QTest::newRow("null") << QByteArray(R"(,"verifyCopies":null)") << -1;
+        QTest::newRow("text") << QByteArray(R"(,"verifyCopies":"true")") << -1;
+        QTest::newRow("true") << QByteArray(R"(,"verifyCopies":true)") << 1;
+        QTest::newRow("false") << QByteArray(R"(,"verifyCopies":false)") << 0;
+    }
+
+    void verifyCopiesIsTheLastKey()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(int, expected);
+        QByteArray object = QByteArray::fromStdString(fullPreset().toJson().dump());
+        object.insert(object.size() - 1, member);
+        const TransferPreset preset = readOne(object);
+        QCOMPARE(preset.verifyCopies, expected < 0 ? std::nullopt : std::optional<bool>(expected == 1));
+        QCOMPARE(preset.writeManifest, true);
+
+        const QByteArray written = PresetsFile::encode(std::nullopt, {preset});
+        if (expected < 0)
+            QVERIFY(!written.contains("verifyCopies"));
+        else
+            QVERIFY2(written.endsWith(QByteArray(R"("writeManifest":true,"verifyCopies":)")
+                                      + (expected ? "true" : "false") + "}]}"),
+                     written.constData());
+    }
+
     void writtenFormatWithoutSelection()
     {
         QCOMPARE(PresetsFile::encode(std::nullopt, {}), QByteArray(R"({"selectedPresetId":null,"presets":[]})"));

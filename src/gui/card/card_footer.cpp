@@ -19,6 +19,9 @@ QPushButton *actionButton(const QString &text, const QString &name, int weight, 
     button->setObjectName(name);
     button->setMinimumHeight(46);
     button->setCursor(Qt::PointingHandCursor);
+    // Enter presses the focused button as Space does (outside a dialog a
+    // button takes Enter only when it is an auto-default one).
+    button->setAutoDefault(true);
     button->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(Theme::fontBody + 1).arg(weight));
     return button;
 }
@@ -43,7 +46,10 @@ CardFooter::CardFooter(QWidget *parent)
     verifyRow->setSpacing(Theme::spaceXs);
     m_verifySwitch->setObjectName(QStringLiteral("verifiedCopySwitch"));
     m_verifySwitch->setAccessibleName(tr("Verified copy"));
-    connect(m_verifySwitch, &ToggleSwitch::toggled, this, &CardFooter::verifiedCopyChangeRequested);
+    connect(m_verifySwitch, &ToggleSwitch::toggled, this, [this](bool on) {
+        describeVerification();
+        emit verifiedCopyChangeRequested(on);
+    });
     auto *verifyTitle = makeStyledLabel(tr("Verified copy"), Theme::fontBody, QFont::DemiBold, Theme::text, this);
     m_verifyState->setObjectName(QStringLiteral("verifiedCopyState"));
     m_verifyState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -57,6 +63,7 @@ CardFooter::CardFooter(QWidget *parent)
          {HashAlgorithm::sha256, HashAlgorithm::xxh64, HashAlgorithm::xxh128, HashAlgorithm::md5})
         m_hashMenu->addItem(hashAlgorithmLabel(algorithm), int(algorithm));
     m_hashMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_hashMenu, &QComboBox::currentIndexChanged, this, &CardFooter::describeVerification);
     verifyRow->addWidget(m_verifySwitch);
     verifyRow->addWidget(verifyTitle);
     verifyRow->addWidget(m_verifyState, 1);
@@ -85,8 +92,31 @@ void CardFooter::setVerifiedCopy(bool on)
         const QSignalBlocker quiet(m_verifySwitch);
         m_verifySwitch->setChecked(on);
     }
-    m_verifyState->setText(on ? tr("every file checked after copying") : tr("off: copies are not checked"));
-    m_verifyState->setToolTip(m_verifyState->text());
+    describeVerification();
+}
+
+bool CardFooter::verifiedCopy() const
+{
+    return m_verifySwitch->isChecked();
+}
+
+void CardFooter::setDriveCount(int count)
+{
+    m_driveCount = qMax(1, count);
+    describeVerification();
+}
+
+void CardFooter::describeVerification()
+{
+    const QString hash = hashAlgorithmLabel(hashAlgorithm());
+    if (m_verifySwitch->isChecked()) {
+        const QString drives = m_driveCount == 1 ? tr("1 drive") : tr("%1 drives").arg(m_driveCount);
+        m_verifyState->setText(tr("checked with %1 on %2").arg(hash, drives));
+        m_verifyState->setToolTip(tr("The next job reads every copy back and checks it with %1, on %2.").arg(hash, drives));
+    } else {
+        m_verifyState->setText(tr("off: copies are not checked"));
+        m_verifyState->setToolTip(tr("The next job copies without reading the copies back."));
+    }
 }
 
 HashAlgorithm CardFooter::hashAlgorithm() const

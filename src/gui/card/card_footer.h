@@ -21,7 +21,12 @@ class CardFooter : public QWidget
 public:
     explicit CardFooter(QWidget *parent = nullptr);
 
+    // What the switch shows is what the next job gets.
     void setVerifiedCopy(bool on);
+    bool verifiedCopy() const;
+    // How many drives the next job copies to (the destination and its
+    // backups): the line beside the switch names them.
+    void setDriveCount(int count);
     HashAlgorithm hashAlgorithm() const;
     void setHashAlgorithm(HashAlgorithm algorithm);
     // Both buttons take a job only while source and destination are set.
@@ -40,6 +45,11 @@ signals:
     void verifiedCopyChangeRequested(bool on);
 
 private:
+    // The line beside the switch: verified or not, with which checksum, on
+    // how many drives.
+    void describeVerification();
+
+    int m_driveCount = 1;
     ToggleSwitch *m_verifySwitch;
     QLabel *m_verifyState;
     QComboBox *m_hashMenu;

@@ -285,7 +285,17 @@ void TransferCard::setSdStatusLine(const QString &line)
 
 void TransferCard::setVerifiedCopy(bool on)
 {
+    // Every redraw of the shell comes here: only a change of the setting
+    // overrides what a preset put on the switch.
+    if (on == m_verifiedCopySetting)
+        return;
+    m_verifiedCopySetting = on;
     m_footer->setVerifiedCopy(on);
+}
+
+bool TransferCard::nextJobVerifies() const
+{
+    return m_footer->verifiedCopy();
 }
 
 void TransferCard::refreshFromStore()
@@ -316,6 +326,7 @@ void TransferCard::refreshPaths()
     m_sourceTile->setValue(m_sourcePath.value_or(QString()), tr("Choose source folder"));
     m_destinationTile->setValue(m_destinationPath.value_or(QString()), destinationHint());
     m_backups->setBackups(m_backupPaths, backupHint());
+    m_footer->setDriveCount(1 + int(m_backupPaths.size()));
     m_footer->setReady(m_sourcePath.has_value() && m_destinationPath.has_value());
     // A refusal spoke of the set-up as it was; any change makes it stale.
     m_footer->hideRefusal();
@@ -423,12 +434,15 @@ void TransferCard::applyPresetChecks(bool again)
     const std::optional<TransferPreset> selected = m_presetStore.selectedPreset();
     if (!selected)
         return;
-    const auto checks = std::make_tuple(selected->id, selected->hashAlgorithm, selected->writeManifest);
+    const auto checks = std::make_tuple(selected->id, selected->hashAlgorithm, selected->writeManifest,
+                                        selected->verifyCopies);
     if (!again && m_appliedChecks == checks)
         return;
     m_appliedChecks = checks;
     m_footer->setHashAlgorithm(selected->hashAlgorithm);
     m_manifestSwitch->setChecked(selected->writeManifest);
+    // A preset without its own choice leaves verification to the setting.
+    m_footer->setVerifiedCopy(selected->verifyCopies.value_or(m_verifiedCopySetting));
 }
 
 void TransferCard::openManagePresets()
@@ -474,6 +488,7 @@ void TransferCard::runQuickPreset(const TransferPreset &preset)
         .backupDestinations = backups,
         .hashAlgorithm = preset.hashAlgorithm,
         .writeManifest = preset.writeManifest,
+        .verifyCopies = m_footer->verifiedCopy(),
     });
 }
 
@@ -513,6 +528,7 @@ void TransferCard::handJobToEngine(bool startNow)
         .backupDestinations = m_backupPaths,
         .hashAlgorithm = m_footer->hashAlgorithm(),
         .writeManifest = m_manifestSwitch->isChecked(),
+        .verifyCopies = m_footer->verifiedCopy(),
     });
 }
 

@@ -44,8 +44,11 @@ public:
     void setDefaults(DuplicateAction duplicateAction, SortMode sortMode);
     // The SD automation status line; shown only when not blank.
     void setSdStatusLine(const QString &line);
-    // Whether the next transfer will verify its copies (the shell's setting).
+    // The shell's "Verified copy" setting. The card's switch follows it when it
+    // changes; a preset with its own choice sets the switch when applied.
     void setVerifiedCopy(bool on);
+    // Whether the next transfer will verify its copies, as the switch shows.
+    bool nextJobVerifies() const;
 
     std::optional<QString> sourcePath() const { return m_sourcePath; }
     std::optional<QString> destinationPath() const { return m_destinationPath; }
@@ -123,8 +126,10 @@ private:
     std::optional<QString> m_sourcePath;
     std::optional<QString> m_destinationPath;
     QStringList m_backupPaths;
-    // The preset whose checks the card shows: id, hash, manifest rule.
-    std::optional<std::tuple<QString, HashAlgorithm, bool>> m_appliedChecks;
+    // The preset whose checks the card shows: id, hash, manifest rule,
+    // verification.
+    std::optional<std::tuple<QString, HashAlgorithm, bool, std::optional<bool>>> m_appliedChecks;
+    bool m_verifiedCopySetting = false;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_setup = nullptr;

@@ -431,6 +431,38 @@ private slots:
         QVERIFY(button("startTransferButton")->isEnabled());
     }
 
+    // Enter does what Space does on the tiles and the buttons.
+    void enterPressesTilesAndButtons_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter (keypad)") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterPressesTilesAndButtons()
+    {
+        QFETCH(int, key);
+        m_card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_card.get()));
+        const auto press = [key](QWidget *widget) {
+            widget->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(widget, Qt::Key(key));
+        };
+        answer({"/Volumes/CARD"});
+        press(tile("sourceTile"));
+        QTRY_COMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
+        answer({"/Volumes/Backup"});
+        press(tile("destinationTile"));
+        QTRY_COMPARE(card().destinationPath(), std::optional<QString>("/Volumes/Backup"));
+        press(button("addToQueueButton"));
+        QTRY_COMPARE(m_engine->jobs().size(), 1);
+        QCOMPARE(m_engine->jobs().first().status, TransferStatus::queued);
+        // The same work again is refused, with a word: so the press was taken.
+        press(button("startTransferButton"));
+        QTRY_VERIFY(card().refusalText().startsWith(QStringLiteral("Already in the queue")));
+    }
+
     void manageDialogClosingAppliesPreset()
     {
         setUserPresets({preset("backup", "/Volumes/Backup", "{SOURCE_NAME}")}, "basic");
@@ -504,6 +536,49 @@ private slots:
         QTest::mouseClick(verify, Qt::LeftButton);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().first().toBool(), false);
+    }
+
+    // "Verified copy" follows the preset: one with its own choice sets the
+    // switch when picked, one without shows the setting; the job gets what
+    // the switch shows, and the line beside it says how and where.
+    void verificationFollowsThePreset()
+    {
+        TransferPreset verified = preset("verified", "/Volumes/A");
+        verified.verifyCopies = true;
+        verified.hashAlgorithm = HashAlgorithm::xxh128;
+        verified.backupBaseDestinations = {"/Volumes/Shuttle"};
+        TransferPreset plain = preset("plain", "/Volumes/B");
+        plain.verifyCopies = false;
+        const TransferPreset older = preset("older", "/Volumes/C"); // from before the choice
+        setUserPresets({verified, plain, older}, "basic");
+        chooseSource("/Volumes/CARD");
+        auto *state = m_card->findChild<QLabel *>(QStringLiteral("verifiedCopyState"));
+        QVERIFY(!card().nextJobVerifies());
+        QCOMPARE(state->text(), QStringLiteral("off: copies are not checked"));
+
+        pickInDropdown("verified");
+        QVERIFY(card().nextJobVerifies());
+        QCOMPARE(state->text(), QStringLiteral("checked with xxHash128 on 2 drives"));
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QVERIFY(m_engine->jobs().last().verifyCopies);
+        QCOMPARE(m_engine->jobs().last().hashAlgorithm, HashAlgorithm::xxh128);
+
+        // The window's setting is on, but this preset says no.
+        card().setVerifiedCopy(true);
+        pickInDropdown("plain");
+        QVERIFY(!card().nextJobVerifies());
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QVERIFY(!m_engine->jobs().last().verifyCopies);
+
+        // No choice in the preset: the setting decides, and its changes show.
+        pickInDropdown("older");
+        QVERIFY(card().nextJobVerifies());
+        QCOMPARE(state->text(), QStringLiteral("checked with SHA-256 on 1 drive"));
+        card().setVerifiedCopy(false);
+        QVERIFY(!card().nextJobVerifies());
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        QVERIFY(!m_engine->jobs().last().verifyCopies);
+        QCOMPARE(m_engine->jobs().size(), 3);
     }
 
     void droppedFolders()

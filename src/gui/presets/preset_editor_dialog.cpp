@@ -6,6 +6,7 @@
 #include "core/presets/preset_summary.h"
 #include "gui/presets/backup_folders_editor.h"
 #include "gui/widgets/elided_label.h"
+#include "gui/widgets/confirmation.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/styled_label.h"
 #include "gui/widgets/surface_combo_box.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,12 @@ QLineEdit *lineEdit(const QString &name, const QString &text, const QString &hin
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
     return edit;
+}
+
+// The verification menu's item data: -1 leaves it to the card's switch.
+int verifyChoiceOf(std::optional<bool> verify)
+{
+    return verify ? int(*verify) : -1;
 }
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -109,7 +117,7 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
     auto *cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setProperty("kind", QStringLiteral("text"));
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     auto *saveButton = new QPushButton(tr("Save"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setDefault(true);
@@ -121,12 +129,14 @@ PresetEditorDialog::PresetEditorDialog(const std::optional<TransferPreset> &pres
 
     m_nameEdit->setFocus();
     refreshDestinationPreview();
+    m_opened = buildPreset();
 
     // Protected presets are shown but cannot be changed; Save stays available.
     const bool editable = creating || preset->isEditable;
     for (QWidget *input : std::initializer_list<QWidget *>{m_nameEdit, m_baseEdit, m_pickButton, m_templateEdit,
                                                           m_includeEdit, m_excludeEdit, m_duplicateCombo,
-                                                          m_sortCombo, m_backupEditor, m_hashCombo, m_manifestSwitch,
+                                                          m_sortCombo, m_backupEditor, m_verifyCombo, m_hashCombo,
+                                                          m_manifestSwitch,
                                                           m_autoStartSwitch})
         input->setEnabled(editable);
 }
@@ -153,7 +163,7 @@ QWidget *PresetEditorDialog::buildFields()
     column->addWidget(m_backupEditor);
 
     m_templateEdit = lineEdit(QStringLiteral("templateEdit"), working.destinationSubfolderTemplate,
-                              tr("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"), fields);
+                              QDir::toNativeSeparators(tr("Photos/{YYYY}/{MM}/{DD}/{SOURCE_NAME}")), fields);
     auto *templateField = fieldDeco(tr("Subfolder template (optional)"), m_templateEdit, fields);
     auto *tokens = smallLabel(tr("Tokens: {YYYY} {MM} {DD} {DATE} {SOURCE_NAME}"), Theme::hintText,
                               templateField);
@@ -189,13 +199,21 @@ QWidget *PresetEditorDialog::buildFields()
     for (SortMode mode : {SortMode::none, SortMode::byDate, SortMode::byFolder, SortMode::mirror})
         m_sortCombo->addItem(DestinationTemplate::sortModeLabel(mode), int(mode));
     m_sortCombo->setCurrentIndex(m_sortCombo->findData(int(working.sortMode)));
+    // Verification: the preset's own choice, or (a preset from before the
+    // choice existed) the card's switch.
+    m_verifyCombo = new SurfaceComboBox(fields);
+    m_verifyCombo->setObjectName(QStringLiteral("verifyCombo"));
+    m_verifyCombo->addItem(tr("As the card's switch is set"), verifyChoiceOf(std::nullopt));
+    m_verifyCombo->addItem(tr("On: every copy read back and checked"), verifyChoiceOf(true));
+    m_verifyCombo->addItem(tr("Off: copy only"), verifyChoiceOf(false));
+    m_verifyCombo->setCurrentIndex(m_verifyCombo->findData(verifyChoiceOf(working.verifyCopies)));
     m_hashCombo = new SurfaceComboBox(fields);
     m_hashCombo->setObjectName(QStringLiteral("hashCombo"));
     for (HashAlgorithm algorithm : {HashAlgorithm::sha256, HashAlgorithm::xxh64, HashAlgorithm::xxh128, HashAlgorithm::md5})
         m_hashCombo->addItem(hashAlgorithmLabel(algorithm), int(algorithm));
     m_hashCombo->setCurrentIndex(m_hashCombo->findData(int(working.hashAlgorithm)));
     for (auto [title, combo] : {std::pair{tr("Duplicates"), m_duplicateCombo}, std::pair{tr("Sort"), m_sortCombo},
-                                std::pair{tr("Checksum"), m_hashCombo}}) {
+                                std::pair{tr("Verified copy"), m_verifyCombo}, std::pair{tr("Checksum"), m_hashCombo}}) {
         auto *menu = new QVBoxLayout;
         menu->setSpacing(6);
         menu->addWidget(heading(title, fields));
@@ -241,6 +259,24 @@ std::optional<TransferPreset> PresetEditorDialog::edit(QWidget *parent, const st
     return dialog.savedPreset();
 }
 
+bool PresetEditorDialog::hasChanges() const
+{
+    TransferPreset now = buildPreset();
+    now.id = m_opened.id; // a new preset's id is the time of the build
+    return now != m_opened;
+}
+
+void PresetEditorDialog::reject()
+{
+    if (hasChanges()
+        && !Confirmation::ask(this, {.title = tr("Discard changes?"),
+                                     .text = tr("This preset has changes that are not saved."),
+                                     .confirmText = tr("Discard"),
+                                     .keepText = tr("Keep editing")}))
+        return;
+    QDialog::reject();
+}
+
 void PresetEditorDialog::pickBase()
 {
     if (const std::optional<QString> folder = FolderPicker::pick(this))
@@ -279,5 +315,7 @@ TransferPreset PresetEditorDialog::buildPreset() const
     preset.backupBaseDestinations = m_backupEditor->folders();
     preset.hashAlgorithm = HashAlgorithm(m_hashCombo->currentData().toInt());
     preset.writeManifest = m_manifestSwitch->isChecked();
+    const int verify = m_verifyCombo->currentData().toInt();
+    preset.verifyCopies = verify < 0 ? std::nullopt : std::optional<bool>(verify == 1);
     return preset;
 }

@@ -28,6 +28,13 @@ public:
     std::optional<TransferPreset> savedPreset() const { return m_saved; }
     // The line under the template: where a job would go, uncut.
     QString destinationPreviewText() const;
+    // True when the fields differ from what the editor opened with.
+    bool hasChanges() const;
+
+public slots:
+    // Escape and the cross: asks before throwing changes away. Cancel
+    // discards without asking; it says so.
+    void reject() override;
 
 private:
     QWidget *buildFields();
@@ -38,6 +45,7 @@ private:
 
     std::optional<TransferPreset> m_original;
     std::optional<TransferPreset> m_saved;
+    TransferPreset m_opened; // the fields as the editor opened
     QLineEdit *m_nameEdit;
     QLineEdit *m_baseEdit;
     QPushButton *m_pickButton;
@@ -47,6 +55,7 @@ private:
     QComboBox *m_duplicateCombo;
     QComboBox *m_sortCombo;
     BackupFoldersEditor *m_backupEditor;
+    QComboBox *m_verifyCombo;
     QComboBox *m_hashCombo;
     ToggleSwitch *m_manifestSwitch;
     ToggleSwitch *m_autoStartSwitch;

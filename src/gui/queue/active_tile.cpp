@@ -4,6 +4,7 @@
 #include "gui/queue/transfer_queue_backend.h"
 #include "gui/queue/transfer_queue_rules.h"
 #include "gui/style/theme.h"
+#include "gui/widgets/confirmation.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/pill_label.h"
 
@@ -106,13 +107,16 @@ ActiveTile::ActiveTile(const TransferQueueBackend &backend, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(m_actionButton, &QPushButton::clicked, this, &ActiveTile::runAction);
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_backend.cancelJob(m_id); });
+    connect(m_cancelButton, &QPushButton::clicked, this, &ActiveTile::cancel);
 }
 
 void ActiveTile::setJob(const TransferJob &job)
 {
     m_id = job.id;
     m_status = job.status;
+    m_copiedFiles = int(job.copiedFiles);
+    m_totalFiles = int(job.totalFiles);
+    m_copiedAny = job.copiedFiles > 0 || job.copiedBytes > 0;
     m_source->setText(job.source);
     m_source->setToolTip(job.source);
     m_destination->setText(tr("to %1").arg(job.destination));
@@ -166,6 +170,26 @@ void ActiveTile::runAction()
     default:
         break;
     }
+}
+
+void ActiveTile::cancel()
+{
+    // The question runs its own event loop, in which this tile may go (the
+    // job ended): only copies are used after it.
+    const TransferQueueBackend &backend = m_backend;
+    const QString id = m_id;
+    if (m_copiedAny
+        && !Confirmation::ask(window(),
+                              {.title = tr("Cancel this transfer?"),
+                               .text = tr("It has copied %1 of %2 files. Cancelling stops it here: the files "
+                                          "already copied stay in the destination, the others are not copied, and "
+                                          "the job ends as cancelled.")
+                                           .arg(m_copiedFiles)
+                                           .arg(m_totalFiles),
+                               .confirmText = tr("Cancel transfer"),
+                               .keepText = tr("Keep copying")}))
+        return;
+    backend.cancelJob(id);
 }
 
 void ActiveTile::paintEvent(QPaintEvent *)

@@ -30,10 +30,16 @@ protected:
 
 private:
     void runAction();
+    // Cancel: at once for a job that has copied nothing yet; otherwise
+    // after asking, and the default answer keeps it going.
+    void cancel();
 
     const TransferQueueBackend &m_backend;
     QString m_id;
     TransferStatus m_status = TransferStatus::queued;
+    int m_copiedFiles = 0;
+    int m_totalFiles = 0;
+    bool m_copiedAny = false;
     ElidedLabel *m_source;
     PillLabel *m_chip;
     ElidedLabel *m_destination;

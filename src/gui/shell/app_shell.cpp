@@ -8,6 +8,7 @@
 #include "core/transfer/transfer_engine.h"
 #include "gui/settings/settings_panel.h"
 #include "gui/onboarding/onboarding_dialog.h"
+#include "gui/widgets/confirmation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,6 +47,7 @@ AppShell::AppShell(PresetStore &presetStore, TransferEngine &engine, bool launch
     connect(settings, &SettingsPanel::sdAutoStartNextTimeChanged, this, &AppShell::setSdAutoStartNextTime);
     connect(settings, &SettingsPanel::sdImportFullCardChanged, this, &AppShell::setSdImportFullCard);
     connect(settings, &SettingsPanel::forgetSdAutomationRequested, this, &AppShell::forgetSdAutomation);
+    connect(settings, &SettingsPanel::rememberedPresetChosen, this, &AppShell::setRememberedPreset);
     // The settings panel stays open beneath the tutorial.
     connect(settings, &SettingsPanel::showWelcomeTutorialRequested, this, &AppShell::showOnboardingDialog);
     // The card's switch for the next transfer's verification is the same
@@ -97,6 +99,10 @@ void AppShell::redraw()
     values.settings.startMinimizedToTray = m_settings.startMinimizedToTray;
     values.settings.rememberedPresetName =
         rememberedPresetName(m_presetStore.presets(), m_settings.sdPreferredPresetId);
+    values.settings.rememberedPresetId = m_settings.sdPreferredPresetId;
+    for (const TransferPreset &preset : m_presetStore.presets())
+        values.settings.presets.append({preset.id, preset.name});
+    values.settings.trayAvailable = m_trayAvailable;
     m_home->setValues(values);
     if (m_settings != m_announcedSettings || m_launchOnStartup != m_announcedLaunchOnStartup) {
         m_announcedSettings = m_settings;
@@ -146,8 +152,11 @@ void AppShell::loadSettings(const std::optional<AppSettings> &stored)
 
 void AppShell::loadStartupSettings()
 {
-    // The switch shows whether the autostart entry is there, whoever made it.
+    // The switch shows whether the autostart entry is there, whoever made it;
+    // while it is on, the entry starts this program, not one it was made by.
     m_launchOnStartup = AutostartEntry::isEnabled();
+    if (m_launchOnStartup)
+        AutostartEntry::refresh(QCoreApplication::applicationFilePath());
     redraw();
 }
 
@@ -265,13 +274,68 @@ void AppShell::setCloseKeepsRunning(std::function<bool()> keepsRunning)
     m_closeKeepsRunning = std::move(keepsRunning);
 }
 
-void AppShell::rememberCardPreset(const QString &presetId)
+void AppShell::setRememberedPreset(const QString &presetId)
+{
+    // Choosing a preset to remember is asking to remember one.
+    if (presetId.isEmpty()) {
+        m_settings.sdPreferredPresetId.reset();
+    } else {
+        m_settings.sdPreferredPresetId = presetId;
+        m_settings.rememberSdPreset = true;
+    }
+    redraw();
+    saveSettings();
+}
+
+void AppShell::offerToRememberCardPreset(const QString &presetId)
 {
     if (!m_settings.rememberSdPreset || m_settings.sdPreferredPresetId == presetId)
+        return;
+    const QList<TransferPreset> presets = m_presetStore.presets();
+    const std::optional<QString> name = rememberedPresetName(presets, presetId);
+    if (!name)
+        return;
+    const std::optional<QString> current = rememberedPresetName(presets, m_settings.sdPreferredPresetId);
+    const QString automation = m_settings.sdAutoStartNextTime
+                                   ? tr("Inserted cards start importing with the remembered preset.")
+                                   : tr("Inserted cards are offered with the remembered preset.");
+    const bool remember = Confirmation::ask(
+        this, {.title = tr("Remember %1 for SD cards?").arg(*name),
+               .text = (current ? tr("This card was imported with %1; SD automation remembers %2.").arg(*name, *current)
+                                : tr("This card was imported with %1; SD automation remembers no preset yet.").arg(*name))
+                       + QLatin1Char(' ') + automation,
+               .confirmText = tr("Remember %1").arg(*name),
+               .keepText = current ? tr("Keep %1").arg(*current) : tr("Not now"),
+               .destructive = false});
+    if (!remember)
         return;
     m_settings.sdPreferredPresetId = presetId;
     redraw();
     saveSettings();
+}
+
+void AppShell::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    redraw();
+}
+
+bool AppShell::mayQuit()
+{
+    const QList<TransferJob> jobs = m_engine.jobs();
+    const auto running = std::count_if(jobs.cbegin(), jobs.cend(),
+                                       [](const TransferJob &job) { return job.status == TransferStatus::running; });
+    if (running == 0)
+        return true;
+    return Confirmation::ask(this, {.title = tr("Quit while copying?"),
+                                    .text = running == 1
+                                                ? tr("A transfer is running. Quitting stops it now; it goes on where "
+                                                     "it stopped the next time Tovanel starts.")
+                                                : tr("%1 transfers are running. Quitting stops them now; they go on "
+                                                     "where they stopped the next time Tovanel starts.")
+                                                      .arg(running),
+                                    .confirmText = tr("Quit"),
+                                    .keepText = tr("Keep running")});
 }
 
 void AppShell::closeEvent(QCloseEvent *event)
@@ -281,6 +345,10 @@ void AppShell::closeEvent(QCloseEvent *event)
     if (m_closeKeepsRunning && m_closeKeepsRunning()) {
         event->ignore();
         hide();
+        return;
+    }
+    if (!mayQuit()) {
+        event->ignore();
         return;
     }
     event->accept();

@@ -62,9 +62,17 @@ public:
     // Asked when the window is closed: true keeps the application running
     // with the window hidden. Unset, or false: closing ends the application.
     void setCloseKeepsRunning(std::function<bool()> keepsRunning);
-    // A card was imported with this preset: it becomes the remembered SD
-    // preset while "Remember SD preset" is on.
-    void rememberCardPreset(const QString &presetId);
+    // Asked before the application ends: true at once while no job runs;
+    // otherwise the user's answer, and the default one keeps the window.
+    bool mayQuit();
+    // A card was imported with this preset. While "Remember SD preset" is
+    // on and another one (or none) is remembered, asks whether to remember
+    // this one instead; the default answer keeps what is remembered. Never
+    // changes it unasked.
+    void offerToRememberCardPreset(const QString &presetId);
+    // Whether the desktop shows the tray icon (the application says once
+    // it knows); the settings panel words "Start minimized to tray" by it.
+    void setTrayAvailable(bool available);
 
 public slots:
     void toggleSettings();
@@ -97,6 +105,7 @@ private:
     void setSdAutoStartNextTime(bool on);
     void setSdImportFullCard(bool on);
     void forgetSdAutomation();
+    void setRememberedPreset(const QString &presetId);
 
     PresetStore &m_presetStore;
     TransferEngine &m_engine;
@@ -108,6 +117,7 @@ private:
     bool m_firstFrameScheduled = false;
     bool m_settingsLoaded = false;
     bool m_startedHidden = false;
+    bool m_trayAvailable = true;
     AppSettings m_announcedSettings;
     bool m_announcedLaunchOnStartup = false;
     std::function<bool()> m_closeKeepsRunning;

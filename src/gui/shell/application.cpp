@@ -45,7 +45,10 @@ Application::Application(const QString &displayName, bool launchedAtStartup, Ser
     m_window.setWindowIcon(Icons::applicationIcon());
 
     QObject::connect(&m_tray, &TrayIcon::showWindowRequested, &m_window, [this] { showWindow(); });
-    QObject::connect(&m_tray, &TrayIcon::quitRequested, &m_window, [] { QCoreApplication::quit(); });
+    QObject::connect(&m_tray, &TrayIcon::quitRequested, &m_window, [this] {
+        if (m_window.mayQuit())
+            QCoreApplication::quit();
+    });
     QObject::connect(&m_notifier, &Notifier::showRequested, &m_window, [this] { showWindow(); });
     m_window.setCloseKeepsRunning([this] {
         if (!m_tray.closeKeepsRunning())
@@ -85,6 +88,7 @@ void Application::showWindow()
 void Application::start(bool minimizedToTray)
 {
     const bool trayShown = m_tray.showIfAvailable();
+    m_window.setTrayAvailable(trayShown);
     if (minimizedToTray && trayShown)
         m_window.startHidden();
     else

@@ -1,3 +1,4 @@
+#include "gui/widgets/confirmation.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/presets/preset_editor_dialog.h"
 
@@ -47,7 +48,11 @@ class TestPresetEditor : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { FolderPicker::setFunction({}); }
+    void cleanup()
+    {
+        FolderPicker::setFunction({});
+        Confirmation::setFunction({});
+    }
 
     void createShowsDefaults()
     {
@@ -56,7 +61,7 @@ private slots:
         QVERIFY(child<QLineEdit>(dialog, "nameEdit")->text().isEmpty());
         QCOMPARE(child<QLineEdit>(dialog, "baseEdit")->placeholderText(), QStringLiteral("Choose a folder"));
         QCOMPARE(child<QLineEdit>(dialog, "templateEdit")->placeholderText(),
-                 QStringLiteral("Photos\\{YYYY}\\{MM}\\{DD}\\{SOURCE_NAME}"));
+                 QStringLiteral("Photos/{YYYY}/{MM}/{DD}/{SOURCE_NAME}")); // the platform's separator
         QCOMPARE(child<QLabel>(dialog, "tokensNote")->text(),
                  QStringLiteral("Tokens: {YYYY} {MM} {DD} {DATE} {SOURCE_NAME}"));
         auto *duplicates = child<QComboBox>(dialog, "duplicateCombo");
@@ -78,6 +83,39 @@ private slots:
         QCOMPARE(hash->itemText(3), QStringLiteral("MD5"));
         QVERIFY(!child<ToggleSwitch>(dialog, "manifestSwitch")->isChecked());
         QVERIFY(dialog.findChildren<QLineEdit *>(QStringLiteral("backupEdit")).isEmpty());
+        // A new preset leaves verification to the card's switch until told.
+        auto *verify = child<QComboBox>(dialog, "verifyCombo");
+        QCOMPARE(verify->count(), 3);
+        QCOMPARE(verify->currentIndex(), 0);
+        QVERIFY(!dialog.hasChanges());
+    }
+
+    // "Verified copy" is the preset's: shown as stored, saved as chosen.
+    void verificationIsPartOfThePreset_data()
+    {
+        QTest::addColumn<int>("stored"); // -1 none, 0 off, 1 on
+        QTest::addColumn<int>("chosenIndex");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("none kept") << -1 << 0 << -1;
+        QTest::newRow("none to on") << -1 << 1 << 1;
+        QTest::newRow("on to off") << 1 << 2 << 0;
+        QTest::newRow("off to the switch") << 0 << 0 << -1;
+    }
+
+    void verificationIsPartOfThePreset()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, chosenIndex);
+        QFETCH(int, saved);
+        const auto choice = [](int value) { return value < 0 ? std::nullopt : std::optional<bool>(value == 1); };
+        TransferPreset original = storedPreset();
+        original.verifyCopies = choice(stored);
+        PresetEditorDialog dialog(original);
+        auto *verify = child<QComboBox>(dialog, "verifyCombo");
+        QCOMPARE(verify->currentIndex(), stored < 0 ? 0 : (stored == 1 ? 1 : 2));
+        verify->setCurrentIndex(chosenIndex);
+        QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+        QCOMPARE(dialog.savedPreset()->verifyCopies, choice(saved));
     }
 
     void createBuildsPreset()
@@ -221,7 +259,7 @@ private slots:
         basic.isDeletable = false;
         PresetEditorDialog dialog(basic);
         for (const char *name : {"nameEdit", "baseEdit", "pickBaseButton", "templateEdit", "includeEdit",
-                                 "excludeEdit", "duplicateCombo", "sortCombo", "backupFoldersEditor", "hashCombo",
+                                 "excludeEdit", "duplicateCombo", "sortCombo", "backupFoldersEditor", "verifyCombo", "hashCombo",
                                  "manifestSwitch", "autoStartSwitch"})
             QVERIFY2(!child<QWidget>(dialog, name)->isEnabled(), name);
         QVERIFY(child<QPushButton>(dialog, "saveButton")->isEnabled());
@@ -282,6 +320,8 @@ private slots:
     void dismissalGivesNothing()
     {
         QFETCH(QString, button);
+        // The changes below are thrown away when asked.
+        Confirmation::setFunction([](QWidget *, const Confirmation::Question &) { return true; });
         PresetEditorDialog dialog(storedPreset());
         dialog.show();
         FolderPicker::setFunction([](QWidget *) { return std::optional<QString>(QStringLiteral("/Volumes/New")); });
@@ -293,6 +333,59 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
         QVERIFY(!dialog.savedPreset().has_value());
+    }
+
+    // Escape or the cross with changes asks first; keeping them (the
+    // default answer) leaves the editor open as it was. Without changes, or
+    // with Cancel, nothing is asked.
+    void dismissingChangesAsks_data()
+    {
+        QTest::addColumn<QString>("button"); // empty: Escape
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("escape, changed") << QString() << true << true;
+        QTest::newRow("cross, changed") << "closeButton" << true << true;
+        QTest::newRow("escape, unchanged") << QString() << false << false;
+        QTest::newRow("cancel, changed") << "cancelButton" << true << false;
+    }
+
+    void dismissingChangesAsks()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, change);
+        QFETCH(bool, asked);
+        QList<Confirmation::Question> questions;
+        bool discard = false;
+        Confirmation::setFunction([&](QWidget *, const Confirmation::Question &question) {
+            questions.append(question);
+            return discard;
+        });
+        PresetEditorDialog dialog(std::nullopt);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (change)
+            child<QComboBox>(dialog, "sortCombo")->setCurrentIndex(3);
+        QCOMPARE(dialog.hasChanges(), change);
+        const auto dismiss = [&] {
+            if (button.isEmpty())
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog.findChild<QAbstractButton *>(button), Qt::LeftButton);
+        };
+        dismiss();
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(questions.first().title, QStringLiteral("Discard changes?"));
+            // Kept: still open, the change still there.
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(child<QComboBox>(dialog, "sortCombo")->currentIndex(), 3);
+            discard = true;
+            dismiss();
+            QCOMPARE(questions.size(), 2);
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.savedPreset());
     }
 };
 

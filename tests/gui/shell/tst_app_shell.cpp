@@ -6,7 +6,10 @@
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 
+#include "gui/widgets/confirmation.h"
+
 #include <QAbstractButton>
+#include <QSemaphore>
 #include <QtTest>
 
 #include "support/shell_test_support.h"
@@ -48,6 +51,47 @@ private slots:
         QCOMPARE(result.has_value(), !name.isEmpty());
         if (result)
             QCOMPARE(*result, name);
+    }
+
+    // Closing the window (no tray) while a job copies asks first, says the
+    // job resumes at the next start, and keeping it keeps the window open.
+    void closingWhileCopyingAsks()
+    {
+        QVERIFY(QDir().mkpath(m_home->path("card")));
+        QFile file(m_home->path("card/A001.mov"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+        file.close();
+        QSemaphore copying;
+        QSemaphore release;
+        TransferEngine engine(TransferEngine::Options{.persistState = false, .hooks = {.beforeCopying = [&] {
+                                                          copying.release();
+                                                          release.acquire();
+                                                      }}});
+        PresetStore store;
+        AppShell shell(store, engine, true);
+        shell.show();
+        QTRY_VERIFY(shell.settingsLoaded());
+        QList<Confirmation::Question> asked;
+        Confirmation::setFunction([&](QWidget *, const Confirmation::Question &question) {
+            asked.append(question);
+            return false;
+        });
+        QVERIFY(shell.mayQuit()); // nothing runs: no question
+        QVERIFY(asked.isEmpty());
+
+        engine.addJob({.source = m_home->path("card"), .destination = m_home->path("out"), .startNow = true});
+        QVERIFY(copying.tryAcquire(1, 10000));
+        QTRY_COMPARE(engine.jobs().first().status, TransferStatus::running);
+        QVERIFY(!shell.close());
+        QVERIFY(shell.isVisible());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("Quit while copying?"));
+        QVERIFY2(asked.first().text.contains(QStringLiteral("the next time Tovanel starts")),
+                 qPrintable(asked.first().text));
+        QCOMPARE(asked.first().keepText, QStringLiteral("Keep running"));
+        Confirmation::setFunction({});
+        release.release();
+        QTRY_COMPARE(engine.jobs().first().status, TransferStatus::completed);
     }
 
     void loadsSettingsAfterFirstFrame()

@@ -3,6 +3,7 @@
 #include "core/transfer/transfer_engine.h"
 #include "gui/queue/active_job_list.h"
 #include "gui/queue/clear_history_dialog.h"
+#include "gui/widgets/confirmation.h"
 #include "gui/queue/history_header.h"
 #include "gui/queue/history_list.h"
 #include "gui/queue/job_list_model.h"
@@ -156,6 +157,16 @@ void TransferQueuePanel::build()
     m_noHistoryLine = emptyLine(QStringLiteral("noHistoryLine"), m_historySection);
     m_noHistoryLine->setText(tr("No history yet"));
     section->addWidget(m_noHistoryLine);
+    // "Clear" under the rows, far from the header's chevron: a second click
+    // there closes the history and never asks to clear it.
+    m_clearButton = new QPushButton(tr("Clear history"), m_historySection);
+    m_clearButton->setObjectName(QStringLiteral("clearHistoryButton"));
+    m_clearButton->setProperty("kind", "danger");
+    m_clearButton->setProperty("size", "small");
+    m_clearButton->setCursor(Qt::PointingHandCursor);
+    connect(m_clearButton, &QPushButton::clicked, this, &TransferQueuePanel::confirmClearHistory);
+    section->addSpacing(6);
+    section->addWidget(m_clearButton, 0, Qt::AlignLeft);
     list->addWidget(m_historySection);
 
     m_collapsedLine = emptyLine(QStringLiteral("collapsedHistoryLine"), m_list);
@@ -189,15 +200,8 @@ QWidget *TransferQueuePanel::buildHistoryHeaderRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_historyHeader = new HistoryHeader(row);
-    m_clearButton = new QPushButton(tr("Clear"), row);
-    m_clearButton->setObjectName(QStringLiteral("clearHistoryButton"));
-    m_clearButton->setProperty("kind", "danger");
-    m_clearButton->setProperty("size", "small");
-    m_clearButton->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_historyHeader, 1);
-    layout->addWidget(m_clearButton);
     connect(m_historyHeader, &HistoryHeader::clicked, this, &TransferQueuePanel::toggleHistory);
-    connect(m_clearButton, &QPushButton::clicked, this, &TransferQueuePanel::confirmClearHistory);
     return row;
 }
 
@@ -266,7 +270,7 @@ void TransferQueuePanel::refresh()
     m_historyHeader->setCount(history.size());
     m_historyHeader->setUnseenFailures(m_unseenFailures);
     m_historyHeader->setExpanded(m_showHistory);
-    m_clearButton->setVisible(m_showHistory && !history.isEmpty());
+    m_clearButton->setVisible(!history.isEmpty());
     m_historySection->setVisible(m_showHistory);
     m_historyList->setVisible(!history.isEmpty());
     m_noHistoryLine->setVisible(history.isEmpty());
@@ -324,6 +328,16 @@ void TransferQueuePanel::runHistoryAction(HistoryRowActions::Action action, cons
         QGuiApplication::clipboard()->setText(job.errorMessage);
         break;
     case HistoryRowActions::Action::remove:
+        // A row of copied files is the proof of that work: asked first, and
+        // the default answer keeps it. A row that copied nothing goes at once.
+        if (job.copiedFiles > 0
+            && !Confirmation::ask(window(), {.title = tr("Remove from history?"),
+                                             .text = tr("The row of %1 goes, and with it the job's report and file "
+                                                        "records. The copied files stay where they are.")
+                                                         .arg(job.source),
+                                             .confirmText = tr("Remove"),
+                                             .keepText = tr("Keep")}))
+            return;
         if (m_backend.removeJob)
             m_backend.removeJob(id);
         break;

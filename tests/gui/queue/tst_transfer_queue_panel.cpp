@@ -9,6 +9,7 @@
 #include "gui/queue/transfer_queue_panel.h"
 #include "gui/queue/transfer_queue_rules.h"
 #include "gui/style/theme.h"
+#include "gui/widgets/confirmation.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/pill_label.h"
 #include "support/temp_data_folder.h"
@@ -127,7 +128,23 @@ class TestTransferQueuePanel : public QObject
 {
     Q_OBJECT
 
+    // Every question asked before work is lost, and the answer given.
+    QStringList m_asked;
+    bool m_goAhead = true;
+
 private slots:
+    void init()
+    {
+        m_asked.clear();
+        m_goAhead = true;
+        Confirmation::setFunction([this](QWidget *, const Confirmation::Question &question) {
+            m_asked << question.title;
+            return m_goAhead;
+        });
+    }
+
+    void cleanup() { Confirmation::setFunction({}); }
+
     void percentRule_data()
     {
         QTest::addColumn<double>("progress");
@@ -356,6 +373,7 @@ private slots:
         QTest::mouseClick(action, Qt::LeftButton);
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(engine.calls, (QStringList{call, QStringLiteral("cancel 7")}));
+        QCOMPARE(m_asked, QStringList{"Cancel this transfer?"}); // 12 files were copied
         // The tile shows what the engine says, not what was pressed.
         QCOMPARE(tile->findChild<PillLabel *>("statusChip")->text(), TransferQueueRules::activeChip(status).text);
     }
@@ -497,6 +515,89 @@ private slots:
         list->actionsMenu()->actions().at(1)->trigger();
         list->actionsMenu()->close();
         QCOMPARE(engine.calls, (QStringList{"open /footage/1700000000200", "remove 1700000000200"}));
+        QCOMPARE(m_asked, QStringList{"Remove from history?"});
+    }
+
+    // Work done is not thrown away on one click: Cancel and Remove ask once
+    // the job has copied something, and the default answer keeps it.
+    void losingWorkAsksFirst_data()
+    {
+        QTest::addColumn<TransferStatus>("status");
+        QTest::addColumn<int>("copied");
+        QTest::addColumn<bool>("goAhead");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("cancel, nothing copied yet")
+            << TransferStatus::running << 0 << false << QString() << QStringList{"cancel 7"};
+        QTest::newRow("cancel at 95 %, kept")
+            << TransferStatus::running << 95 << false << "Cancel this transfer?" << QStringList{};
+        QTest::newRow("cancel at 95 %, confirmed")
+            << TransferStatus::running << 95 << true << "Cancel this transfer?" << QStringList{"cancel 7"};
+        QTest::newRow("remove, nothing copied")
+            << TransferStatus::cancelled << 0 << false << QString() << QStringList{"remove 7"};
+        QTest::newRow("remove a verified row, kept")
+            << TransferStatus::completed << 100 << false << "Remove from history?" << QStringList{};
+        QTest::newRow("remove a verified row, confirmed")
+            << TransferStatus::completed << 100 << true << "Remove from history?" << QStringList{"remove 7"};
+    }
+
+    void losingWorkAsksFirst()
+    {
+        QFETCH(TransferStatus, status);
+        QFETCH(int, copied);
+        QFETCH(bool, goAhead);
+        QFETCH(QString, question);
+        QFETCH(QStringList, calls);
+        m_goAhead = goAhead;
+        FakeEngine engine;
+        TransferJob work = job("7", status, copied / 100.0, copied, 100);
+        work.verifyCopies = true;
+        work.verifiedFiles = copied;
+        engine.jobs = {work};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(520, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        if (isActiveStatus(status)) {
+            QTest::mouseClick(panel.activeList()->tiles().first()->findChild<QPushButton *>("cancelButton"),
+                              Qt::LeftButton);
+        } else {
+            clickHistoryHeader(panel);
+            panel.historyList()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(panel.historyList(), Qt::Key_Delete);
+        }
+        QCOMPARE(m_asked, question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(engine.calls, calls);
+    }
+
+    // Opening the history leaves its header, chevron and all, where it was
+    // clicked; "Clear history" lies under the rows, so a second click on
+    // the chevron closes the history and asks nothing.
+    void chevronStaysWhereItWasClicked()
+    {
+        FakeEngine engine;
+        engine.jobs = {job("2", TransferStatus::completed, 1, 3, 3), job("1", TransferStatus::cancelled)};
+        TransferQueuePanel panel(engine.backend());
+        int clearAsked = 0;
+        panel.setConfirmClear([&](QWidget *, std::function<void(bool)>) { ++clearAsked; });
+        panel.resize(520, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto *header = panel.findChild<HistoryHeader *>();
+        const auto placeOf = [&](QWidget *widget) { return QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size()); };
+        const QRect closed = placeOf(header);
+        const QPoint chevron(header->width() - 16, header->height() / 2);
+        QTest::mouseClick(header, Qt::LeftButton, {}, chevron);
+        QVERIFY(panel.showHistory());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(placeOf(header), closed);
+        auto *clear = panel.findChild<QPushButton *>("clearHistoryButton");
+        QVERIFY(clear->isVisible());
+        QVERIFY(placeOf(clear).top() >= placeOf(panel.historyList()).bottom());
+
+        QTest::mouseClick(header, Qt::LeftButton, {}, chevron);
+        QVERIFY(!panel.showHistory());
+        QCOMPARE(clearAsked, 0);
     }
 
     void cardImportRowsOfferEjectAndSafeToFormat()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@ struct DetectedCard
     std::optional<QString> destination;
     QStringList backupDestinations; // where the preset puts the backups
     QString alreadyImported; // "Already imported on …", or empty
+    QDateTime alreadyImportedAt; // when, if it was
     State state = State::reading;
     // Just inserted and not started by itself: the row asks, as a banner.
     bool asking = false;

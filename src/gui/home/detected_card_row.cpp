@@ -78,6 +78,8 @@ DetectedCardRow::DetectedCardRow(QWidget *parent)
     , m_presets(new SurfaceComboBox(m_controls))
     , m_import(new QPushButton(tr("Import"), m_controls))
     , m_eject(new IconButton(Icons::Shape::eject, Theme::text, tr("Eject card"), m_controls))
+    , m_ejectHint(makeStyledLabel(tr("Eject from your file manager"), Theme::fontSecondary + 1, QFont::Normal,
+                                  Theme::hintText, m_controls))
     , m_dismiss(new IconButton(Icons::Shape::cross, Theme::secondaryText, tr("Not now"), this))
 {
     setObjectName(QStringLiteral("detectedCard"));
@@ -104,6 +106,8 @@ DetectedCardRow::DetectedCardRow(QWidget *parent)
     m_import->setCursor(Qt::PointingHandCursor);
     m_eject->setObjectName(QStringLiteral("ejectCardButton"));
     m_eject->setDiameter(34);
+    m_ejectHint->setObjectName(QStringLiteral("ejectHint"));
+    m_ejectHint->setToolTip(tr("Tovanel cannot eject cards on this computer (UDisks2 is not running)."));
     m_dismiss->setObjectName(QStringLiteral("dismissCardBanner"));
     m_dismiss->setDiameter(26);
 
@@ -113,6 +117,7 @@ DetectedCardRow::DetectedCardRow(QWidget *parent)
     controls->addWidget(m_presets, 1);
     controls->addWidget(m_import);
     controls->addWidget(m_eject);
+    controls->addWidget(m_ejectHint);
 
     auto *text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
@@ -177,11 +182,23 @@ void DetectedCardRow::showTexts()
     m_imported->setVisible(!card.alreadyImported.isEmpty() && !m_folded);
 }
 
+QString DetectedCardRow::headlineText(const DetectedCard &card)
+{
+    if (!card.alreadyImportedAt.isValid())
+        return tr("New card detected. Import it?");
+    const QDateTime at = card.alreadyImportedAt.toLocalTime();
+    const QString time = QLocale().toString(at.time(), QLocale::ShortFormat);
+    if (at.date() == QDate::currentDate())
+        return tr("Card already imported at %1").arg(time);
+    return tr("Card already imported on %1 at %2").arg(QLocale().toString(at.date(), QLocale::ShortFormat), time);
+}
+
 void DetectedCardRow::setCard(const DetectedCard &card)
 {
     if (card == m_card && !m_name->text().isEmpty())
         return;
     m_card = card;
+    m_headline->setText(headlineText(card));
     m_dismiss->setVisible(card.asking);
     showTexts();
     // An eject's answer stays in view, folded or not: it is news.
@@ -218,6 +235,7 @@ void DetectedCardRow::setCard(const DetectedCard &card)
     }
     m_import->setEnabled(card.state == DetectedCard::State::ready && !card.presets.isEmpty());
     m_eject->setVisible(card.canEject);
+    m_ejectHint->setVisible(!card.canEject);
     m_eject->setEnabled(card.state != DetectedCard::State::ejecting && card.state != DetectedCard::State::importing);
     m_eject->setToolTip(card.state == DetectedCard::State::ejecting ? tr("Ejecting\u2026") : tr("Eject card"));
     m_mark->setColor(card.asking ? Theme::sky : Theme::secondaryText);

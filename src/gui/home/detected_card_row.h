@@ -34,11 +34,15 @@ public:
     // The one line of a folded row: name, "Already imported …", details.
     static QString foldedText(const DetectedCard &card);
     bool isFolded() const { return m_folded; }
+    // The banner's heading: a new card, or one already imported and when.
+    static QString headlineText(const DetectedCard &card);
 
     QPushButton *importButton() const { return m_import; }
     SurfaceComboBox *presetBox() const { return m_presets; }
     IconButton *ejectButton() const { return m_eject; }
     IconButton *dismissButton() const { return m_dismiss; }
+    // Shown in the eject button's place where Tovanel cannot eject.
+    QLabel *ejectHint() const { return m_ejectHint; }
 
 signals:
     void importRequested(const QString &key);
@@ -68,5 +72,6 @@ private:
     SurfaceComboBox *m_presets;
     QPushButton *m_import;
     IconButton *m_eject;
+    QLabel *m_ejectHint;
     IconButton *m_dismiss;
 };

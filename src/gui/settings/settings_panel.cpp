@@ -3,15 +3,16 @@
 #include "gui/settings/toggle_tile.h"
 #include "gui/style/acrylic_background.h"
 #include "gui/style/theme.h"
-#include "gui/widgets/elided_label.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/styled_label.h"
+#include "gui/widgets/surface_combo_box.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,7 +76,7 @@ SettingsPanel::SettingsPanel(QWidget *parent)
                                  tr("Card detection still works, but Tovanel asks first.")))
     , m_importFullCard(new ToggleTile(tr("Import full card"), tr("Imports from the drive root."),
                                       tr("Imports only the media folder (for example DCIM).")))
-    , m_rememberedPreset(new ElidedLabel(tr("None")))
+    , m_rememberedPreset(new SurfaceComboBox)
     , m_forget(linkButton(tr("Forget SD automation"), QStringLiteral("forgetSdAutomationButton")))
     , m_showTutorial(linkButton(tr("Show welcome tutorial"), QStringLiteral("showWelcomeTutorialButton")))
     , m_scroll(new QScrollArea)
@@ -163,8 +164,11 @@ QWidget *SettingsPanel::buildSections()
     QFrame *presetBox = box(presetLayout);
     presetBox->setObjectName(QStringLiteral("rememberedPresetBox"));
     presetLayout->addWidget(makeStyledLabel(tr("Remembered preset"), Theme::fontBody, QFont::Bold, Theme::text, nullptr));
-    m_rememberedPreset->setObjectName(QStringLiteral("rememberedPresetName"));
-    m_rememberedPreset->setColor(Theme::secondaryText);
+    m_rememberedPreset->setObjectName(QStringLiteral("rememberedPresetMenu"));
+    m_rememberedPreset->setAccessibleName(tr("Remembered preset"));
+    m_rememberedPreset->setMinimumHeight(34);
+    connect(m_rememberedPreset, &QComboBox::activated, this,
+            [this](int index) { emit rememberedPresetChosen(m_rememberedPreset->itemData(index).toString()); });
     presetLayout->addWidget(m_rememberedPreset);
     presetLayout->addWidget(m_forget, 0, Qt::AlignLeft);
     layout->addWidget(presetBox);
@@ -195,13 +199,32 @@ void SettingsPanel::setValues(const SettingsValues &values)
     m_rememberSdPreset->setValue(values.rememberSdPreset);
     m_autoStart->setValue(values.sdAutoStartNextTime);
     m_importFullCard->setValue(values.sdImportFullCard);
-    m_rememberedPreset->setText(values.rememberedPresetName.value_or(tr("None")));
+    {
+        const QSignalBlocker quiet(m_rememberedPreset);
+        m_rememberedPreset->clear();
+        m_rememberedPreset->addItem(tr("None"), QString());
+        for (const auto &[id, name] : values.presets)
+            m_rememberedPreset->addItem(name, id);
+        // A remembered id no preset has any more reads as none.
+        const int shown = values.rememberedPresetName && values.rememberedPresetId
+                              ? m_rememberedPreset->findData(*values.rememberedPresetId)
+                              : 0;
+        m_rememberedPreset->setCurrentIndex(qMax(0, shown));
+    }
     m_rememberedPreset->setToolTip(values.rememberedPresetName.value_or(QString()));
+    // Without a tray the window opens at every start, whatever the switch says.
+    if (values.trayAvailable)
+        m_startMinimized->setSentences(tr("When Tovanel launches, it stays hidden in the tray."),
+                                       tr("When Tovanel launches, it opens the main window."));
+    else
+        m_startMinimized->setSentences(tr("No tray on this desktop: Tovanel opens its window at every start, "
+                                          "and closing it quits."),
+                                       tr("When Tovanel launches, it opens the main window."));
 }
 
 QString SettingsPanel::rememberedPresetText() const
 {
-    return m_rememberedPreset->text();
+    return m_rememberedPreset->currentText();
 }
 
 void SettingsPanel::setBackdropSource(const BackdropSource *source)

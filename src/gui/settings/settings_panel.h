@@ -6,11 +6,11 @@
 
 class AcrylicBackground;
 class BackdropSource;
-class ElidedLabel;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class SurfaceComboBox;
 class ToggleTile;
 
 // The settings panel the home screen lays over its right edge: a frosted
@@ -36,7 +36,9 @@ public:
     ToggleTile *rememberSdPresetTile() const { return m_rememberSdPreset; }
     ToggleTile *autoStartTile() const { return m_autoStart; }
     ToggleTile *importFullCardTile() const { return m_importFullCard; }
+    // The remembered preset's name as the menu shows it, "None" when none.
     QString rememberedPresetText() const;
+    SurfaceComboBox *rememberedPresetMenu() const { return m_rememberedPreset; }
 
 signals:
     void closeRequested();
@@ -47,6 +49,8 @@ signals:
     void sdAutoStartNextTimeChanged(bool on);
     void sdImportFullCardChanged(bool on);
     void forgetSdAutomationRequested();
+    // The user picked the preset SD imports use; empty for none.
+    void rememberedPresetChosen(const QString &presetId);
     void showWelcomeTutorialRequested();
 
 protected:
@@ -62,7 +66,7 @@ private:
     ToggleTile *m_rememberSdPreset;
     ToggleTile *m_autoStart;
     ToggleTile *m_importFullCard;
-    ElidedLabel *m_rememberedPreset;
+    SurfaceComboBox *m_rememberedPreset;
     QPushButton *m_forget;
     QPushButton *m_showTutorial;
     QAbstractButton *m_close = nullptr;

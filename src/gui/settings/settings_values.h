@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // What the settings panel shows: the shell's current values.
 struct SettingsValues
@@ -14,6 +16,13 @@ struct SettingsValues
     bool sdAutoStartNextTime = false;
     bool sdImportFullCard = false;
     std::optional<QString> rememberedPresetName;
+    // The presets the remembered one is chosen from (id, name), and the
+    // chosen one's id; none when nothing is remembered.
+    QList<std::pair<QString, QString>> presets;
+    std::optional<QString> rememberedPresetId;
+    // Whether the desktop shows a tray: without one, a start "minimized to
+    // tray" opens the window.
+    bool trayAvailable = true;
 
     bool operator==(const SettingsValues &) const = default;
 };

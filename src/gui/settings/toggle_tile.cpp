@@ -61,6 +61,13 @@ QString ToggleTile::title() const
     return m_title->text();
 }
 
+void ToggleTile::setSentences(const QString &onText, const QString &offText)
+{
+    m_onText = onText;
+    m_offText = offText;
+    m_subtitle->setText(value() ? m_onText : m_offText);
+}
+
 QString ToggleTile::subtitle() const
 {
     return m_subtitle->text();

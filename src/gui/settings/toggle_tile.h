@@ -17,6 +17,9 @@ public:
     ToggleTile(const QString &title, const QString &onText, const QString &offText, QWidget *parent = nullptr);
 
     void setValue(bool on);
+    // The sentences for on and off, when what the choice does depends on
+    // the desktop.
+    void setSentences(const QString &onText, const QString &offText);
     bool value() const;
     QString title() const;
     QString subtitle() const;

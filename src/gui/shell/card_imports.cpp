@@ -203,7 +203,11 @@ void CardImports::importCard(const QString &key)
         if (!destination || !card)
             return;
     }
-    startImport(*card, *preset, *destination);
+    // An import the user asked for with another preset than the remembered
+    // one may change what is remembered: the shell asks. (Imports that start
+    // by themselves use the remembered preset.)
+    if (startImport(*card, *preset, *destination) && !windowHidden())
+        m_shell.offerToRememberCardPreset(preset->id);
 }
 
 bool CardImports::startImport(Card &card, const TransferPreset &preset, const QString &destination)
@@ -217,10 +221,7 @@ bool CardImports::startImport(Card &card, const TransferPreset &preset, const QS
     m_engine.addJobs(requests);
     card.asking = false;
     card.message.clear();
-    const QString key = card.volume.key();
-    // The preset of the last import is the one remembered.
-    m_shell.rememberCardPreset(preset.id);
-    emit importStarted(key, importId);
+    emit importStarted(card.volume.key(), importId);
     refresh();
     return true;
 }
@@ -277,8 +278,10 @@ QList<DetectedCard> CardImports::detectedCards() const
                 row.backupDestinations = CardImportPlan::backupDestinationsFor(*preset, card.volume.mountPoint);
         }
         if (card.scan && m_recorder.ledger()) {
-            if (const auto known = m_recorder.ledger()->verifiedImport(*card.scan))
+            if (const auto known = m_recorder.ledger()->verifiedImport(*card.scan)) {
                 row.alreadyImported = CardLedger::alreadyImportedMessage(*known);
+                row.alreadyImportedAt = known->importedAt;
+            }
         }
         if (m_ejector.isEjecting(card.volume))
             row.state = DetectedCard::State::ejecting;

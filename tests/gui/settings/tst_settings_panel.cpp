@@ -6,6 +6,7 @@
 #include "core/presets/preset_store.h"
 #include "core/transfer/transfer_engine.h"
 #include "gui/settings/toggle_tile.h"
+#include "gui/widgets/surface_combo_box.h"
 #include "gui/widgets/toggle_switch.h"
 
 #include <QDir>
@@ -141,6 +142,8 @@ private slots:
                                 "and SD import work."));
         QCOMPARE(panel.rememberedPresetText(), QStringLiteral("None"));
         SettingsValues values;
+        values.presets = {{QStringLiteral("basic"), QStringLiteral("Basic")}, {QStringLiteral("sd-1"), QStringLiteral("Card A")}};
+        values.rememberedPresetId = QStringLiteral("sd-1");
         values.rememberedPresetName = QStringLiteral("Card A");
         panel.setValues(values);
         QCOMPARE(panel.rememberedPresetText(), QStringLiteral("Card A"));
@@ -179,6 +182,47 @@ private slots:
         QCOMPARE(settingsFileText(),
                  QByteArray(R"({"rememberSdPreset":true,"sdAutoStartNextTime":true,"sdImportFullCard":false,)"
                             R"("sdPreferredPresetId":null,"startMinimizedToTray":false,"hasSeenOnboarding":false,"verifiedCopy":false})"));
+    }
+
+    // The remembered preset is picked in the panel: it turns remembering on;
+    // "None" forgets it and leaves the switches as they are.
+    void rememberedPresetIsChosenInThePanel()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        SurfaceComboBox *menu = app.shell.settingsPanel()->rememberedPresetMenu();
+        QCOMPARE(menu->currentText(), QStringLiteral("None"));
+        QCOMPARE(menu->count(), 1 + int(app.store.presets().size()));
+        const int cardA = menu->findData(QStringLiteral("sd-1"));
+        QVERIFY(cardA > 0);
+        menu->setCurrentIndex(cardA);
+        emit menu->activated(cardA);
+        QCOMPARE(app.shell.settings().sdPreferredPresetId, std::optional<QString>("sd-1"));
+        QVERIFY(tile(app.shell, "rememberSdPresetTile")->value());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("Card A"));
+        app.shell.waitForPendingSaves();
+        QCOMPARE(settingsFileObject().value("sdPreferredPresetId").toString(), QStringLiteral("sd-1"));
+
+        menu->setCurrentIndex(0);
+        emit menu->activated(0);
+        QCOMPARE(app.shell.settings().sdPreferredPresetId, std::nullopt);
+        QVERIFY(tile(app.shell, "rememberSdPresetTile")->value());
+        QCOMPARE(app.shell.settingsPanel()->rememberedPresetText(), QStringLiteral("None"));
+    }
+
+    // Without a tray, "Start minimized to tray" says what happens instead.
+    void startMinimizedSaysWhenThereIsNoTray()
+    {
+        LoadedShell app;
+        QVERIFY(app.loaded());
+        ToggleTile *minimized = tile(app.shell, "startMinimizedTile");
+        flip(minimized);
+        QCOMPARE(minimized->subtitle(), QStringLiteral("When Tovanel launches, it stays hidden in the tray."));
+        app.shell.setTrayAvailable(false);
+        QVERIFY(minimized->value());
+        QVERIFY(!minimized->subtitle().contains(QStringLiteral("hidden in the tray")));
+        QCOMPARE(minimized->subtitle(),
+                 QStringLiteral("No tray on this desktop: Tovanel opens its window at every start, and closing it quits."));
     }
 
     void rememberingOffForgetsThePreset()
@@ -306,6 +350,10 @@ private slots:
         LoadedShell app;
         QVERIFY(app.loaded());
         QVERIFY(tile(app.shell, "launchOnStartupTile")->value());
+        // Each start points the entry at the program that runs now.
+        QFile entry(AutostartEntry::path());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.readAll(), AutostartEntry::content(QCoreApplication::applicationFilePath()));
     }
 
     void launchOnStartupStaysOffWhenTheEntryCannotBeWritten()

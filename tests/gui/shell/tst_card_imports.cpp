@@ -10,6 +10,7 @@
 #include "gui/queue/transfer_queue_panel.h"
 #include "gui/settings/settings_panel.h"
 #include "gui/shell/application.h"
+#include "gui/widgets/confirmation.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/surface_combo_box.h"
@@ -21,6 +22,7 @@
 #include "support/temp_data_folder.h"
 #include "support/test_files.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QtTest>
@@ -143,6 +145,7 @@ private slots:
     void cleanup()
     {
         FolderPicker::setFunction({});
+        Confirmation::setFunction({});
         m_home.reset();
     }
 
@@ -226,7 +229,18 @@ private slots:
         } else {
             QVERIFY(jobs.isEmpty());
             QVERIFY(app.row(card)->card().asking);
-            QVERIFY(app.row(card)->findChild<QWidget *>("cardHeadline")->isVisibleTo(app.row(card)));
+            auto *headline = app.row(card)->findChild<QLabel *>("cardHeadline");
+            QVERIFY(headline->isVisibleTo(app.row(card)));
+            // The heading says what is true: a card seen before is not new.
+            if (importedBefore)
+                QVERIFY2(headline->text().startsWith(QStringLiteral("Card already imported at ")),
+                         qPrintable(headline->text()));
+            else
+                QCOMPARE(headline->text(), QStringLiteral("New card detected. Import it?"));
+            // No UDisks2 here: the row says how to eject instead.
+            QVERIFY(!app.row(card)->ejectButton()->isVisibleTo(app.row(card)));
+            QVERIFY(app.row(card)->ejectHint()->isVisibleTo(app.row(card)));
+            QCOMPARE(app.row(card)->ejectHint()->text(), QStringLiteral("Eject from your file manager"));
             // "Not now" quiets the banner; the card stays listed.
             QTest::mouseClick(app.row(card)->dismissButton(), Qt::LeftButton);
             QVERIFY(!app.row(card)->card().asking);
@@ -234,25 +248,45 @@ private slots:
         QCOMPARE(app.row(card)->card().alreadyImported.isEmpty(), !importedBefore);
     }
 
-    void importUsesTheRowsPresetAndRemembersIt_data()
+    // The row's preset is used; it becomes the remembered one only when the
+    // user says so (asked while "Remember SD preset" is on), never silently.
+    void importUsesTheRowsPresetAndAsksToRememberIt_data()
     {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("question"); // empty: none asked
         QTest::addColumn<bool>("remember");
-        QTest::newRow("remember SD preset on") << true;
-        QTest::newRow("remember SD preset off") << false;
+        QTest::newRow("remembering, nothing yet, yes")
+            << QByteArray(R"({"rememberSdPreset":true,"hasSeenOnboarding":true})") << true
+            << "Remember Card B for SD cards?" << true;
+        QTest::newRow("remembering Card A, kept (the default)")
+            << QByteArray(R"({"rememberSdPreset":true,"sdPreferredPresetId":"a","hasSeenOnboarding":true})")
+            << false << "Remember Card B for SD cards?" << false;
+        QTest::newRow("remember SD preset off: nothing asked")
+            << QByteArray(R"({"hasSeenOnboarding":true})") << true << QString() << false;
     }
 
-    void importUsesTheRowsPresetAndRemembersIt()
+    void importUsesTheRowsPresetAndAsksToRememberIt()
     {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, answer);
+        QFETCH(QString, question);
         QFETCH(bool, remember);
-        writeSettingsFile(remember ? R"({"rememberSdPreset":true,"hasSeenOnboarding":true})"
-                                   : R"({"hasSeenOnboarding":true})");
+        QList<Confirmation::Question> asked;
+        Confirmation::setFunction([&](QWidget *, const Confirmation::Question &q) {
+            asked.append(q);
+            return answer;
+        });
+        writeSettingsFile(settings);
+        const std::optional<QString> before = settings.contains("sdPreferredPresetId")
+                                                  ? std::optional<QString>("a") : std::nullopt;
         CardApp app;
         QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage")),
                           presetTo("b", "Card B", m_home->path("archive"))}));
         const CardVolume card = cardIn(*m_home);
         app.watcher->mount(card);
         QVERIFY(app.ready(card));
-        QCOMPARE(app.row(card)->card().presetId, QStringLiteral("a")); // the card's selection
+        QCOMPARE(app.row(card)->card().presetId, QStringLiteral("a")); // the card's selection, or remembered
 
         SurfaceComboBox *presets = app.row(card)->presetBox();
         presets->setCurrentIndex(presets->findData("b"));
@@ -265,17 +299,22 @@ private slots:
         QTRY_COMPARE(app.row(card)->card().state, DetectedCard::State::importing);
         QVERIFY(!app.row(card)->importButton()->isEnabled());
 
-        const AppSettings &settings = app.app.window().settings();
+        QCOMPARE(asked.size(), question.isEmpty() ? 0 : 1);
+        if (!question.isEmpty()) {
+            QCOMPARE(asked.first().title, question);
+            QVERIFY(!asked.first().destructive);
+        }
+        const AppSettings &current = app.app.window().settings();
         SettingsPanel *panel = app.app.window().settingsPanel();
         if (remember) {
-            QCOMPARE(settings.sdPreferredPresetId, std::optional<QString>("b"));
+            QCOMPARE(current.sdPreferredPresetId, std::optional<QString>("b"));
             QCOMPARE(panel->rememberedPresetText(), QStringLiteral("Card B"));
             QCOMPARE(app.app.window().homeScreen()->values().settings.rememberedPresetName, std::optional<QString>("Card B"));
             app.app.window().waitForPendingSaves();
             QVERIFY(settingsFileText().contains(R"("sdPreferredPresetId":"b")"));
         } else {
-            QCOMPARE(settings.sdPreferredPresetId, std::nullopt);
-            QCOMPARE(panel->rememberedPresetText(), QStringLiteral("None"));
+            QCOMPARE(current.sdPreferredPresetId, before);
+            QCOMPARE(panel->rememberedPresetText(), before ? QStringLiteral("Card A") : QStringLiteral("None"));
         }
     }
 
@@ -286,6 +325,7 @@ private slots:
         preset.backupBaseDestinations = {m_home->path("shuttle")};
         preset.hashAlgorithm = HashAlgorithm::xxh128;
         preset.writeManifest = true;
+        preset.verifyCopies = true; // while the window's switch is off
         CardApp app;
         QVERIFY(app.open({preset}));
         const CardVolume card = cardIn(*m_home);
@@ -301,6 +341,7 @@ private slots:
             QCOMPARE(job.backupDestinations, QStringList{m_home->path("shuttle/EOS_DIGITAL")});
             QCOMPARE(job.hashAlgorithm, HashAlgorithm::xxh128);
             QVERIFY(job.writeManifest);
+            QVERIFY(job.verifyCopies);
         }
         QTRY_VERIFY(allEnded(app.jobs()));
         for (const QString &root : {m_home->path("footage/EOS_DIGITAL"), m_home->path("shuttle/EOS_DIGITAL")}) {
@@ -328,6 +369,22 @@ private slots:
         QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
         QCOMPARE(sourcesOf(app.jobs()), QStringList{card.mountPoint});
         QCOMPARE(app.jobs().first().card->fileCount, 4); // the camera's database too
+    }
+
+    // The banner's heading: new, or already imported, with the time of day.
+    void headlineSaysWhatIsTrue()
+    {
+        DetectedCard card;
+        QCOMPARE(DetectedCardRow::headlineText(card), QStringLiteral("New card detected. Import it?"));
+        const QDateTime today(QDate::currentDate(), QTime(9, 5));
+        card.alreadyImportedAt = today;
+        QCOMPARE(DetectedCardRow::headlineText(card),
+                 QStringLiteral("Card already imported at %1").arg(QLocale().toString(QTime(9, 5), QLocale::ShortFormat)));
+        card.alreadyImportedAt = today.addDays(-3);
+        QCOMPARE(DetectedCardRow::headlineText(card),
+                 QStringLiteral("Card already imported on %1 at %2")
+                     .arg(QLocale().toString(today.addDays(-3).date(), QLocale::ShortFormat),
+                          QLocale().toString(QTime(9, 5), QLocale::ShortFormat)));
     }
 
     void verifiedImportIsRecognisedAndCanRunAgain()
@@ -424,6 +481,9 @@ private slots:
         QVERIFY(app.open({presetTo("a", "Card A", m_home->path("footage"))}));
         app.watcher->mount(card);
         QVERIFY(app.ready(card));
+        // Tovanel can eject here: the button, not the hint.
+        QVERIFY(app.row(card)->ejectButton()->isVisibleTo(app.row(card)));
+        QVERIFY(!app.row(card)->ejectHint()->isVisibleTo(app.row(card)));
         QTest::mouseClick(app.row(card)->importButton(), Qt::LeftButton);
         const TransferJob first = app.jobs().first();
         // Not while the import runs.

@@ -133,6 +133,9 @@ void HomeScreen::setValues(const ShellValues &values)
 void HomeScreen::addNotice(QWidget *notice)
 {
     m_noticeLayout->addWidget(notice);
+    // A notice that appears while the area is hidden asks no layout of it:
+    // its own showing is what makes room for it.
+    notice->installEventFilter(this);
     m_noticeArea->show();
     relayout();
 }
@@ -140,7 +143,9 @@ void HomeScreen::addNotice(QWidget *notice)
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // A notice appeared, went or changed its height.
-    if (watched == m_noticeArea && event->type() == QEvent::LayoutRequest)
+    const bool noticeShownOrHidden = watched->parent() == m_noticeArea
+                                     && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent);
+    if ((watched == m_noticeArea && event->type() == QEvent::LayoutRequest) || noticeShownOrHidden)
         QTimer::singleShot(0, this, &HomeScreen::relayout);
     // The card's paths changed.
     if (watched == m_centeredCard && event->type() == QEvent::LayoutRequest)

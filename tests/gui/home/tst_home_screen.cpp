@@ -474,6 +474,18 @@ private slots:
         // A notice that goes gives its room back.
         notice->hide();
         QTRY_COMPARE(screen.cardArea(), cardBefore);
+
+        // One that shows while the area is hidden (a card row coming in)
+        // gets its room at once, with no resize of the window.
+        auto *later = new QLabel(QStringLiteral("EOS_DIGITAL"));
+        later->setFixedHeight(60);
+        later->hide();
+        screen.addNotice(later);
+        QTRY_COMPARE(screen.cardArea(), cardBefore);
+        later->show();
+        QTRY_COMPARE(screen.cardArea().top(), cardBefore.top() + 60 + HomeLayout::sectionGap);
+        QVERIFY(later->isVisible());
+        QCOMPARE(later->mapTo(&screen, QPoint(0, 0)), content.topLeft());
     }
 
     void foldersDropOntoTheCard()

@@ -167,6 +167,7 @@ QWidget *SettingsPanel::buildSections()
     m_rememberedPreset->setObjectName(QStringLiteral("rememberedPresetMenu"));
     m_rememberedPreset->setAccessibleName(tr("Remembered preset"));
     m_rememberedPreset->setMinimumHeight(34);
+    m_rememberedPreset->addItem(tr("None"), QString());
     connect(m_rememberedPreset, &QComboBox::activated, this,
             [this](int index) { emit rememberedPresetChosen(m_rememberedPreset->itemData(index).toString()); });
     presetLayout->addWidget(m_rememberedPreset);

@@ -573,7 +573,8 @@ private slots:
         // No choice in the preset: the setting decides, and its changes show.
         pickInDropdown("older");
         QVERIFY(card().nextJobVerifies());
-        QCOMPARE(state->text(), QStringLiteral("checked with SHA-256 on 1 drive"));
+        // (the backup the first preset put on the card stays: this one has none)
+        QCOMPARE(state->text(), QStringLiteral("checked with SHA-256 on 2 drives"));
         card().setVerifiedCopy(false);
         QVERIFY(!card().nextJobVerifies());
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);

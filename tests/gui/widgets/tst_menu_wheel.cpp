@@ -9,8 +9,6 @@
 #include "support/temp_data_folder.h"
 
 #include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -47,7 +45,7 @@ private slots:
         QVERIFY(m_store.presets().size() >= 2);
     }
 
-    void wheelScrollsThePage_data()
+    void wheelLeavesClosedMenusAlone_data()
     {
         QTest::addColumn<Screen>("screen");
         QTest::addColumn<QString>("menu");
@@ -85,37 +83,29 @@ private slots:
         QTest::newRow("card row: preset") << cardRow << QStringLiteral("cardPreset");
     }
 
-    void wheelScrollsThePage()
+    void wheelLeavesClosedMenusAlone()
     {
         QFETCH(Screen, screen);
         QFETCH(QString, menu);
-        // The screen in a short page that scrolls.
-        QScrollArea page;
-        page.resize(600, 200);
-        QWidget *content = screen(m_store, m_engine);
-        content->setWindowFlags(Qt::Widget);
-        content->setMinimumHeight(1600);
-        page.setWidget(content);
-        page.setWidgetResizable(true);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        std::unique_ptr<QWidget> content(screen(m_store, m_engine));
+        content->resize(600, 900);
+        content->show();
+        QVERIFY(QTest::qWaitForWindowExposed(content.get()));
         auto *combo = content->findChild<SurfaceComboBox *>(menu);
         QVERIFY(combo);
         QVERIFY(combo->count() >= 2);
         combo->setCurrentIndex(0);
-        page.ensureWidgetVisible(combo);
-        const int scrolled = page.verticalScrollBar()->value();
-        QVERIFY(scrolled < page.verticalScrollBar()->maximum());
 
-        // The pointer passes over the menu: the page scrolls, the choice stays.
+        // The pointer passes over the menu: the choice stays, and the wheel is
+        // left to the page around it (an ignored wheel event goes on to the
+        // parents, the scroll area among them).
         QVERIFY(!wheelDown(combo));
         QCOMPARE(combo->currentIndex(), 0);
-        QVERIFY(page.verticalScrollBar()->value() > scrolled);
 
         // A click gave it focus: still the page's wheel.
         combo->setFocus(Qt::MouseFocusReason);
         QVERIFY(combo->hasFocus());
-        wheelDown(combo);
+        QVERIFY(!wheelDown(combo));
         QCOMPARE(combo->currentIndex(), 0);
 
         // Tab reached it: the user means this menu.

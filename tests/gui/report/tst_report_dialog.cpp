@@ -153,6 +153,42 @@ private slots:
         QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("saveCsvButton"))->isEnabled());
     }
 
+    // A job that failed after copying and verifying some files offers the
+    // report of those, as a finished one does.
+    void failedJobWithVerifiedFilesOffersItsReport()
+    {
+        constexpr std::int64_t fileSize = 3 << 20;
+        m_engine.reset();
+        m_engine = std::make_unique<TransferEngine>(TransferEngine::Options{
+            .hooks = {.afterChunk = [](std::int64_t copiedBytes) {
+                if (copiedBytes > 2 * fileSize)
+                    throw std::runtime_error("Input/output error");
+            }}});
+        QTRY_VERIFY(m_engine->isLoaded());
+        m_engine->setDefaultVerifyCopies(true);
+        const QString card = m_home->path(QStringLiteral("card"));
+        for (int i = 0; i < 3; ++i)
+            writeFile(card + QStringLiteral("/A00%1.MOV").arg(i), patternBytes(fileSize, i));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: "));
+        const TransferJob failed = runToEnd(*m_engine, {.source = card, .destination = m_home->path(QStringLiteral("main"))});
+        QCOMPARE(failed.status, TransferStatus::failed);
+        QCOMPARE(failed.copiedFiles, 2);
+        QCOMPARE(failed.verifiedFiles, 2);
+
+        TransferQueuePanel panel(*m_engine);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseClick(panel.findChild<HistoryHeader *>(), Qt::LeftButton);
+        QVERIFY(menuTextsFor(panel, 0).contains(QStringLiteral("Report")));
+        panel.historyList()->actionsMenu()->close();
+        QTest::mouseClick(panel.findChild<HistoryHeader *>(), Qt::LeftButton);
+        ReportDialog *dialog = openReportFromHistory(panel);
+        QVERIFY(dialog);
+        const QString shown = dialog->findChild<QTextBrowser *>(QStringLiteral("reportView"))->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("A000.MOV")) && shown.contains(QStringLiteral("A001.MOV")), qPrintable(shown));
+        dialog->close();
+    }
+
     void reportOfferedOnlyWithRecords()
     {
         const TransferJob done = runTwoDestinationJob();

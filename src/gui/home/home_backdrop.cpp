@@ -45,7 +45,7 @@ void paintGlow(QPainter &painter, const QRectF &glow)
         constexpr qreal radius = 0.74;
         QRadialGradient gradient(centre, radius);
         QColor c = colour;
-        c.setAlpha(110);
+        c.setAlpha(Theme::glowAlpha);
         gradient.setColorAt(0.0, c);
         c.setAlpha(45);
         gradient.setColorAt(0.45, c);

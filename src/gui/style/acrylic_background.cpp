@@ -8,9 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal blurRadius = 36.0;
 constexpr qreal shadowBlurRadius = 14.0;
-const QColor fill{255, 255, 255, 14};
 const QColor fallbackFill{0x12, 0x16, 0x20, 235};
 }
 
@@ -141,10 +139,10 @@ void AcrylicBackground::paintEvent(QPaintEvent *)
         painter.drawImage(panel, behind);
     if (m_tint.alpha() > 0)
         painter.fillRect(panel, m_tint);
-    painter.fillRect(panel, fill);
+    painter.fillRect(panel, Theme::glassFill);
     // A faint sheen towards the top edge, as on glass lit from above.
     QLinearGradient sheen(panel.topLeft(), panel.bottomLeft());
-    sheen.setColorAt(0.0, QColor(255, 255, 255, 18));
+    sheen.setColorAt(0.0, Theme::glassSheen);
     sheen.setColorAt(0.35, QColor(255, 255, 255, 0));
     painter.fillRect(panel, sheen);
     painter.restore();

@@ -50,6 +50,9 @@ class AcrylicBackground : public QWidget
 public:
     AcrylicBackground(QWidget *content, int innerMargin, QWidget *parent = nullptr);
 
+    // How far what lies behind is blurred.
+    static constexpr qreal blurRadius = 36.0;
+
     static QMargins shadowMargins();
     // The widget geometry that shows the visible panel at `panel`.
     static QRect outerRect(const QRect &panel);

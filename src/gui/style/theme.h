@@ -18,6 +18,13 @@ inline const QColor text{255, 255, 255};
 inline const QColor secondaryText{255, 255, 255, 179}; // white at 70 %
 inline const QColor hintText{255, 255, 255, 115};      // white at 45 %
 
+// The frosted glass of the card and the panels, over the blurred backdrop:
+// a faint white fill and a sheen that fades from the top edge.
+inline const QColor glassFill{255, 255, 255, 14};
+inline const QColor glassSheen{255, 255, 255, 18};
+// How strong the glow behind the card is at its centre (of 255).
+inline constexpr int glowAlpha = 110;
+
 inline const QColor accent{0x7C, 0x3A, 0xED};          // violet
 inline const QColor accentHover{0x8B, 0x5C, 0xF6};
 inline const QColor accentPressed{0x6D, 0x28, 0xD9};

@@ -111,7 +111,8 @@ void CardFooter::describeVerification()
     const QString hash = hashAlgorithmLabel(hashAlgorithm());
     if (m_verifySwitch->isChecked()) {
         const QString drives = m_driveCount == 1 ? tr("1 drive") : tr("%1 drives").arg(m_driveCount);
-        m_verifyState->setText(tr("checked with %1 on %2").arg(hash, drives));
+        // Short beside the switch: the checksum menu right of it names the hash.
+        m_verifyState->setText(tr("on %1").arg(drives));
         m_verifyState->setToolTip(tr("The next job reads every copy back and checks it with %1, on %2.").arg(hash, drives));
     } else {
         m_verifyState->setText(tr("off: copies are not checked"));

@@ -558,7 +558,9 @@ private slots:
 
         pickInDropdown("verified");
         QVERIFY(card().nextJobVerifies());
-        QCOMPARE(state->text(), QStringLiteral("checked with xxHash128 on 2 drives"));
+        QCOMPARE(state->text(), QStringLiteral("on 2 drives"));
+        QCOMPARE(state->toolTip(), QStringLiteral("The next job reads every copy back and checks it with xxHash128, on 2 drives."));
+        QCOMPARE(m_card->findChild<QComboBox *>(QStringLiteral("hashMenu"))->currentText(), QStringLiteral("xxHash128"));
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
         QVERIFY(m_engine->jobs().last().verifyCopies);
         QCOMPARE(m_engine->jobs().last().hashAlgorithm, HashAlgorithm::xxh128);
@@ -574,7 +576,7 @@ private slots:
         pickInDropdown("older");
         QVERIFY(card().nextJobVerifies());
         // (the backup the first preset put on the card stays: this one has none)
-        QCOMPARE(state->text(), QStringLiteral("checked with SHA-256 on 2 drives"));
+        QCOMPARE(state->text(), QStringLiteral("on 2 drives"));
         card().setVerifiedCopy(false);
         QVERIFY(!card().nextJobVerifies());
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);

@@ -84,8 +84,14 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
                                 .arg(candidate.toDisplay()),
                             EISDIR);
         }
+        if (stat->sameFileAs(file.stat))
+            return {.finalPath = candidate, .outcome = FileOutcome::alreadyThere};
+        // Overwrite writes the file again from its first byte, whatever is
+        // there: a damaged copy that looks like the source is replaced too.
+        if (action == DuplicateAction::overwrite)
+            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true);
         DigestList digests;
-        if (stat->sameFileAs(file.stat) || isSameFile(candidate, *stat, file, &digests)) {
+        if (isSameFile(candidate, *stat, file, &digests)) {
             return {.finalPath = candidate,
                     .outcome = FileOutcome::alreadyThere,
                     .comparedInFull = !digests.empty(),
@@ -95,8 +101,6 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
             continue; // rename: the next free name
         if (stat->size == 0 && file.stat.size > 0)
             return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true); // an empty leftover is written afresh
-        if (action == DuplicateAction::overwrite)
-            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true);
         if (auto adopted = adoptInterruptedCopy(candidate, *stat, file))
             return *adopted;
         if (action == DuplicateAction::skip)
@@ -104,10 +108,18 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
     }
 }
 
+bool FilePlanner::looksLikeCopy(const FileStat &candidate, const SourceFile &file) const
+{
+    if (PartialCopy::looksLikeCopyOf(candidate, file.stat))
+        return true;
+    return m_settings.earlierRunsSinceNs && candidate.size == file.stat.size
+        && candidate.modifiedNs >= *m_settings.earlierRunsSinceNs;
+}
+
 bool FilePlanner::isSameFile(const FsPath &candidate, const FileStat &candidateStat, const SourceFile &file,
                              DigestList *sourceDigests)
 {
-    if (!PartialCopy::looksLikeCopyOf(candidateStat, file.stat))
+    if (!looksLikeCopy(candidateStat, file))
         return false;
     if (file.stat.size == 0) {
         if (m_settings.compareInFull)
@@ -218,8 +230,9 @@ std::int64_t FilePlanner::bytesAlreadyThere(const SourceFile &file, const FsPath
     const FsPath finalPath = finalPathFor(file, root);
     if (!folderExists(finalPath.parent()))
         return 0;
-    if (const auto stat = FileOps::lstatPath(finalPath);
-        stat && stat->isRegular() && PartialCopy::looksLikeCopyOf(*stat, file.stat)) {
+    // Overwrite writes every file again: nothing at its name counts.
+    if (const auto stat = m_settings.duplicateAction == DuplicateAction::overwrite ? std::nullopt : FileOps::lstatPath(finalPath);
+        stat && stat->isRegular() && looksLikeCopy(*stat, file)) {
         *whole = true;
         return file.stat.size;
     }

@@ -64,6 +64,12 @@ public:
         // The digests a full comparison computes of the source; the first
         // one is compared with the file found.
         std::vector<HashAlgorithm> algorithms = {HashAlgorithm::sha256};
+        // Set when the job ran before: the copies its earlier runs finished
+        // count as there by size and content, whatever their time (older
+        // versions did not give copies their source's time). Nanoseconds
+        // since the epoch of the job's first start; the lowest value when
+        // that start is not known.
+        std::optional<std::int64_t> earlierRunsSinceNs = std::nullopt;
     };
     // Called before a full comparison and with each MiB read; false stops it.
     using KeepGoing = std::function<bool()>;
@@ -92,6 +98,9 @@ private:
     // What is at `path`, if anything; `inNewFolder`: its folder was made by this run.
     std::optional<FileOps::FileStat> existing(const FsPath &path, bool inNewFolder) const;
     TargetPlan planOne(const SourceFile &file, const FsPath &root);
+    // Same size and time as the file, or a copy an earlier run of this job
+    // finished (see Settings::earlierRunsSinceNs).
+    bool looksLikeCopy(const FileOps::FileStat &candidate, const SourceFile &file) const;
     // Whether `candidate` holds the same bytes as the file: looks alike, then
     // its edges or its whole content (a digest of each) are compared.
     bool isSameFile(const FsPath &candidate, const FileOps::FileStat &candidateStat, const SourceFile &file,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -179,6 +180,13 @@ bool TransferRun::begin()
         m_destinations.push_back(FsPath::fromText(destination));
     m_bytesNeeded.assign(m_destinations.size(), 0);
     j.errorMessage.clear();
+    // A job that ran before (resumed, retried) finds its own earlier copies;
+    // a copy is never older than the run that wrote it (FAT keeps times to 2 s).
+    m_earlierRunsSinceNs.reset();
+    if (j.startedAt > 0)
+        m_earlierRunsSinceNs = (j.startedAt - 2000) * 1'000'000;
+    else if (j.copiedBytes > 0 || j.copiedFiles > 0)
+        m_earlierRunsSinceNs = std::numeric_limits<std::int64_t>::min();
     if (j.startedAt == 0)
         j.startedAt = QDateTime::currentMSecsSinceEpoch();
     j.status = TransferStatus::running;
@@ -268,7 +276,8 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
     m_planner.emplace(FilePlanner::Settings{.sortMode = m_fixed.sortMode,
                                             .duplicateAction = m_fixed.duplicateAction,
                                             .compareInFull = !digests.empty(),
-                                            .algorithms = digests.empty() ? std::vector{m_fixed.hashAlgorithm} : digests},
+                                            .algorithms = digests.empty() ? std::vector{m_fixed.hashAlgorithm} : digests,
+                                            .earlierRunsSinceNs = m_earlierRunsSinceNs},
                       [this] { return keepFinishing(); },
                       [this] {
                           if (m_sideCopier)

@@ -84,6 +84,7 @@ private:
     TransferSharedState &m_shared;
     const QString m_id;
     TransferJob m_fixed; // the fields that never change after creation
+    std::optional<std::int64_t> m_earlierRunsSinceNs; // see FilePlanner::Settings
     FsPath m_source;
     std::vector<FsPath> m_destinations; // the main one first
     std::vector<std::int64_t> m_bytesNeeded; // per destination, found by priming

@@ -411,6 +411,72 @@ private slots:
         QCOMPARE(job.copiedBytes, job.totalBytes);
     }
 
+    void resumedJobFindsCopiesItsOlderVersionMade_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<bool>("startKnown"); // the state file has the job's "startedAt"
+        QTest::newRow("edges compared") << false << true;
+        QTest::newRow("compared in full") << true << true;
+        QTest::newRow("start not recorded") << false << false;
+    }
+
+    void resumedJobFindsCopiesItsOlderVersionMade()
+    {
+        // Interrupted under a version whose copies did not keep the source's
+        // time: three copies are finished, dated when they were made.
+        QFETCH(bool, verify);
+        QFETCH(bool, startKnown);
+        TempDataFolder home;
+        const QDateTime shot = QDateTime::currentDateTime().addSecs(-3 * 3600);
+        const QDateTime copiedAt = shot.addSecs(3600);
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QStringLiteral("IMG_000%1.JPG").arg(i);
+            const QByteArray content = patternBytes(i == 2 ? 3 * MiB : 4000 + i, i);
+            QVERIFY(writeFile(home.path("src/" + name), content));
+            QFile source(home.path("src/" + name));
+            QVERIFY(source.open(QIODevice::ReadWrite));
+            QVERIFY(source.setFileTime(shot, QFileDevice::FileModificationTime));
+            if (i == 4)
+                continue; // not reached before the stop
+            QVERIFY(writeFile(home.path("out/" + name), content));
+            QFile copy(home.path("out/" + name));
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(copy.setFileTime(copiedAt, QFileDevice::FileModificationTime));
+        }
+        const QString started = startKnown ? QStringLiteral(R"("startedAt":%1,)").arg(copiedAt.addSecs(-60).toMSecsSinceEpoch())
+                                           : QString();
+        QVERIFY(writeFile(home.stateFile(), stateWith(QStringLiteral(
+            R"([{"id":"9","source":"%1","destination":"%2","duplicateAction":"rename","status":"running",)"
+            R"("verifyCopies":%3,%4"copiedFiles":3,"copiedBytes":100}])")
+            .arg(home.path("src"), home.path("out"), verify ? QStringLiteral("true") : QStringLiteral("false"), started).toUtf8())));
+        TransferEngine engine;
+        QTRY_COMPARE(statusOf(engine, "9"), TransferStatus::completed);
+        const TransferJob job = jobById(engine, "9");
+        QCOMPARE(job.copiedFiles, 4);
+        QCOMPARE(job.phase, verify ? Phase::completedVerified : Phase::completed);
+        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"}));
+    }
+
+    void newJobStillWritesBesideALaterDatedFile()
+    {
+        // Only a job's own earlier runs are trusted by size and content: a
+        // new job keeps a same-looking file of another date and copies beside it.
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("src/a.bin"), patternBytes(5000, 1)));
+        QVERIFY(writeFile(home.path("out/a.bin"), patternBytes(5000, 1)));
+        QFile copy(home.path("out/a.bin"));
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QVERIFY(copy.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+        copy.close();
+        TransferEngine engine;
+        QTRY_VERIFY(engine.isLoaded());
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
+                                                  .duplicateAction = DuplicateAction::rename});
+        QCOMPARE(job.status, TransferStatus::completed);
+        QVERIFY(QFileInfo::exists(home.path("out/a (1).bin")));
+    }
+
     void restartResumesInterruptedFile()
     {
         TempDataFolder home;

@@ -66,7 +66,7 @@ private slots:
             row("skip, empty: written", A::skip, E::empty, true, false);
             row("skip, shorter other file: left", A::skip, E::shorterOther, false, false);
             row("skip, same size other file: left", A::skip, E::sameSizeOther, false, false);
-            row("overwrite, same file: left", A::overwrite, E::sameFile, true, false);
+            row("overwrite, same file: written again", A::overwrite, E::sameFile, true, false);
             row("overwrite, same bytes, newer date", A::overwrite, E::sameBytesNewer, true, false);
             row("overwrite, legacy partial: rewritten", A::overwrite, E::legacyPartial, true, false);
             row("overwrite, interrupted copy: resumed", A::overwrite, E::interruptedCopy, true, false);
@@ -379,6 +379,37 @@ private slots:
             QCOMPARE(readFile(home.path("out/a.bin")), damaged);
             QCOMPARE(readFile(home.path("out/a (1).bin")), source);
         }
+    }
+
+    void overwriteWritesADamagedCopyAgain_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("not verified") << false;
+        QTest::newRow("verified") << true;
+    }
+
+    void overwriteWritesADamagedCopyAgain()
+    {
+        // Same size and time as the source, one byte changed in the middle
+        // (where a comparison of the edges does not look).
+        QFETCH(bool, verify);
+        TempDataFolder home;
+        const QByteArray source = patternBytes(4 * MiB, 9);
+        QVERIFY(writeFile(home.path("src/a.bin"), source));
+        const QDateTime shot = QDateTime::currentDateTime().addSecs(-600);
+        setModified(home.path("src/a.bin"), shot);
+        QByteArray damaged = source;
+        damaged[2 * MiB] = static_cast<char>(~damaged[2 * MiB]);
+        QVERIFY(writeFile(home.path("out/a.bin"), damaged));
+        setModified(home.path("out/a.bin"), shot);
+
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        engine.setDefaultVerifyCopies(verify);
+        const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
+                                                  .duplicateAction = DuplicateAction::overwrite});
+        QCOMPARE(job.status, TransferStatus::completed);
+        QCOMPARE(readFile(home.path("out/a.bin")), source);
+        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bin"});
     }
 
     void primingCountsWhatIsThere()

@@ -166,19 +166,22 @@ private:
         if (m_liveLine)
             writeErr(QStringLiteral("\r\x1b[K"));
         const QString summary = JobReport::summaryLine(job, m_wallClock.elapsed());
+        // Every file not copied is named under the summary, on its stream.
+        const QString notes = JobReport::notesText(job);
         switch (job.status) {
         case TransferStatus::completed:
             m_exitCode = ExitCode::completed;
             if (!m_json)
-                writeOut(summary.toLocal8Bit() + '\n');
+                writeOut((summary + QLatin1Char('\n') + notes).toLocal8Bit());
             break;
         case TransferStatus::cancelled:
             m_exitCode = m_interrupted ? ExitCode::interrupted : ExitCode::failed;
-            writeErr(summary + QLatin1Char('\n'));
+            writeErr(summary + QLatin1Char('\n') + notes);
             break;
         default:
             m_exitCode = ExitCode::failed;
-            writeErr(QStringLiteral("tovanel-cli: %1\n").arg(job.errorMessage.isEmpty() ? summary : job.errorMessage));
+            writeErr(QStringLiteral("tovanel-cli: %1\n").arg(job.errorMessage.isEmpty() ? summary : job.errorMessage)
+                     + notes);
             break;
         }
         QCoreApplication::exit(m_exitCode);

@@ -2,6 +2,7 @@
 
 #include "core/io/json_values.h"
 #include "core/transfer/file_record_json.h"
+#include "core/transfer/job_notes.h"
 #include "core/transfer/transfer_state_file.h"
 
 #include <cmath>
@@ -62,6 +63,14 @@ QString summaryLine(const TransferJob &job, std::int64_t elapsedMs)
     default:
         return QStringLiteral("%1: %2 (after %3)").arg(job.phase, job.errorMessage, files);
     }
+}
+
+QString notesText(const TransferJob &job)
+{
+    QString text;
+    for (const QString &line : JobNotes::lines(job))
+        text += line + QLatin1Char('\n');
+    return text;
 }
 
 QByteArray jsonLine(const TransferJob &job)

@@ -20,6 +20,9 @@ QString progressLine(const TransferJob &job);
 
 // The closing line of a run, given its wall time in milliseconds.
 QString summaryLine(const TransferJob &job, std::int64_t elapsedMs);
+// A line for each file the run did not copy (kept aside, not a file, not
+// readable), each ending in a newline; empty when there is none.
+QString notesText(const TransferJob &job);
 
 // One compact JSON line (no newline): the job's fields under their names, as
 // in the app's state file.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -142,6 +143,50 @@ private slots:
             QCOMPARE(file.value("outcome").toString(), QStringLiteral("copied"));
             QVERIFY(file.value("verified").toBool());
         }
+    }
+
+    void filesNotCopiedAreNamed_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << false;
+        QTest::newRow("json") << true;
+    }
+
+    void filesNotCopiedAreNamed()
+    {
+        // A second card with another clip of the same name, and a link.
+        QFETCH(bool, json);
+        const QStringList options{"--verify", "--sort", "mirror", "--duplicates", "skip"};
+        QCOMPARE(runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options).exitCode, 0);
+        writeFile(m_source + QStringLiteral("/DCIM/100/a.jpg"), QByteArray(70000, 'z'));
+        QVERIFY(QFile::link(QStringLiteral("a.jpg"), m_source + QStringLiteral("/DCIM/100/link.jpg")));
+        const QStringList extra = json ? QStringList{"--json", "--records"} : QStringList();
+        const CliResult result = runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options + extra);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readFile(m_destination + "/DCIM/100/a.jpg"), QByteArray(70000, 'a'));
+        if (!json) {
+            QCOMPARE(result.out.split('\n').value(1), QByteArray("Kept aside: DCIM/100/a.jpg (a different file has this name)"));
+            QCOMPARE(result.out.split('\n').value(2), QByteArray("Not copied: DCIM/100/link.jpg (symbolic link)"));
+            QVERIFY2(result.out.startsWith("Completed: 3 of 4 files"), result.out.constData());
+            return;
+        }
+        const QList<QJsonObject> lines = jsonLines(result.out);
+        QVERIFY(!lines.isEmpty());
+        const QJsonObject job = lines.last();
+        QCOMPARE(job.value("phase").toString(), QStringLiteral("Completed"));
+        QCOMPARE(job.value("keptAside").toArray(), QJsonArray({"DCIM/100/a.jpg"}));
+        QCOMPARE(job.value("notCopied").toArray(),
+                 QJsonArray({QJsonObject{{"path", "DCIM/100/link.jpg"}, {"reason", "symbolic link"}}}));
+        bool recorded = false;
+        for (const QJsonObject &line : lines) {
+            const QJsonObject file = line.value("file").toObject();
+            if (file.value("path").toString() != QLatin1String("DCIM/100/a.jpg"))
+                continue;
+            recorded = true;
+            QCOMPARE(file.value("outcome").toString(), QStringLiteral("kept aside: a different file has this name"));
+            QVERIFY(!file.value("verified").toBool());
+        }
+        QVERIFY(recorded);
     }
 
     void failureExitsOneWithTheReasonOnStandardError_data()

@@ -50,7 +50,7 @@ const QStringList &mediaFolderCandidates()
 {
     static const QStringList folders{
         QStringLiteral("DCIM"),
-        QStringLiteral("PRIVATE/M4ROOT/CLIP"),
+        QStringLiteral("PRIVATE/M4ROOT"),
         QStringLiteral("PRIVATE/AVCHD"),
         QStringLiteral("AVCHD"),
         QStringLiteral("CLIP"),

@@ -11,9 +11,10 @@ namespace CameraLayout {
 
 // Folders whose presence makes a volume a camera card, relative to its root.
 const QStringList &markerFolders();
-// Folders that hold the media, in the order an import takes them. A Sony card
-// keeps its clips in PRIVATE/M4ROOT/CLIP beside the camera's database, which
-// the card's root (a full-card import) brings along.
+// Folders that hold the media, in the order an import takes them: each whole,
+// with every folder the camera writes for its clips (a Sony card keeps the
+// clips in PRIVATE/M4ROOT/CLIP, their sub-clips, proxies and thumbnails beside
+// them and the camera's database in PRIVATE/M4ROOT).
 const QStringList &mediaFolderCandidates();
 
 // `relative` ("PRIVATE/M4ROOT") below `root` as spelled on disk, or an empty

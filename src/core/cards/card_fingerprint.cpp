@@ -8,9 +8,7 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isIgnored(const QString &relativePath)
+bool CardFingerprint::isIgnored(const QString &relativePath)
 {
     static const QStringList windowsFolders{QStringLiteral("System Volume Information"),
                                             QStringLiteral("$RECYCLE.BIN")};
@@ -19,8 +17,6 @@ bool isIgnored(const QString &relativePath)
         return true;
     return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.startsWith(QLatin1Char('.')); });
 }
-
-} // namespace
 
 std::optional<CardFingerprint> CardFingerprint::compute(const QString &root, const QStringList &sources)
 {

@@ -23,4 +23,6 @@ struct CardFingerprint
     // import's folders below `root` (CameraLayout::importSources); nullopt
     // when one of them cannot be read.
     static std::optional<CardFingerprint> compute(const QString &root, const QStringList &sources);
+    // Whether a path relative to the card's root is one of those that do not count.
+    static bool isIgnored(const QString &relativePath);
 };

@@ -9,7 +9,25 @@ namespace CardImport {
 bool isVerifiedThroughout(const TransferJob &job)
 {
     return job.status == TransferStatus::completed && job.phase == Phase::completedVerified
-           && job.verifiedFiles == job.totalFiles && job.includeExtensions.isEmpty() && job.excludeFolders.isEmpty();
+           && job.verifiedFiles == job.totalFiles && job.includeExtensions.isEmpty() && job.excludeFolders.isEmpty()
+           && job.keptAside.isEmpty() && job.notCopied.isEmpty();
+}
+
+CardOrigin originOf(const CardScan &scan, const QString &importId)
+{
+    CardOrigin origin{.importId = importId,
+                      .volumeUuid = scan.card.uuid,
+                      .volumeLabel = scan.card.label,
+                      .mountPoint = scan.card.mountPoint,
+                      .sources = scan.sources,
+                      .leftBehindFiles = scan.leftBehind.fileCount,
+                      .leftBehind = scan.leftBehind.places};
+    if (scan.fingerprint) {
+        origin.fingerprint = scan.fingerprint->digest;
+        origin.fileCount = scan.fingerprint->fileCount;
+        origin.totalBytes = scan.fingerprint->totalBytes;
+    }
+    return origin;
 }
 
 QList<TransferJob> jobsOf(const QList<TransferJob> &jobs, const QString &importId)
@@ -39,7 +57,11 @@ Summary summarize(const QList<TransferJob> &importJobs)
         return summary;
     summary.ended = std::none_of(importJobs.cbegin(), importJobs.cend(), [](const TransferJob &job) { return job.isActive(); });
     // A source whose first run failed and whose retry completed is done.
+    // The import's own list of sources counts, not the rows left in the
+    // history: removing a failed job's row completes nothing.
     QSet<QString> sources, completed, verified;
+    if (const auto &card = importJobs.first().card)
+        sources = QSet<QString>(card->sources.cbegin(), card->sources.cend());
     for (const TransferJob &job : importJobs) {
         sources.insert(job.source);
         if (job.status != TransferStatus::completed)
@@ -59,7 +81,9 @@ Summary summarize(const QList<TransferJob> &importJobs)
 
 bool safeToFormat(const QList<TransferJob> &importJobs)
 {
-    return summarize(importJobs).verified;
+    // A statement about the whole card: nothing may be left on it.
+    const auto leftBehind = [](const TransferJob &job) { return job.card && job.card->leftBehindFiles > 0; };
+    return summarize(importJobs).verified && std::none_of(importJobs.cbegin(), importJobs.cend(), leftBehind);
 }
 
 CardImportRecord recordOf(const QList<TransferJob> &importJobs, const QDateTime &importedAt)
@@ -76,7 +100,7 @@ CardImportRecord recordOf(const QList<TransferJob> &importJobs, const QDateTime 
     record.totalBytes = card.totalBytes;
     record.importedAt = importedAt;
     record.destinations = summary.destinations;
-    record.allVerified = summary.verified;
+    record.allVerified = safeToFormat(importJobs);
     return record;
 }
 

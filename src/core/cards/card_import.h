@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cards/card_ledger.h"
+#include "core/cards/card_scan.h"
 #include "core/cards/card_volume.h"
 #include "core/transfer/transfer_job.h"
 
@@ -15,9 +16,14 @@ namespace CardImport {
 
 // Every file the job took was copied and read back equal from each of its
 // destinations, backups included (the engine counts a file verified only
-// then), and no filter left a file of its source behind. The one test of
-// "verified throughout".
+// then), no filter left a file of its source behind, none was kept aside and
+// the source held nothing that was not copied (links, pipes, …). The one test
+// of "verified throughout".
 bool isVerifiedThroughout(const TransferJob &job);
+
+// What the jobs of import `importId` of the scanned card remember of it: the
+// card, its fingerprint, the import's sources and the files it leaves there.
+CardOrigin originOf(const CardScan &scan, const QString &importId);
 
 // The jobs of import `importId`, in the list's order.
 QList<TransferJob> jobsOf(const QList<TransferJob> &jobs, const QString &importId);
@@ -33,8 +39,8 @@ struct Summary
 };
 Summary summarize(const QList<TransferJob> &importJobs);
 
-// "Safe to format": the import has ended and every file it took from the card
-// is verified on a destination.
+// "Safe to format": the import has ended, every folder it took from the card
+// is verified throughout on every destination, and it left no file on the card.
 bool safeToFormat(const QList<TransferJob> &importJobs);
 
 // The card ledger's record of an import; from the card the jobs remember.

@@ -10,6 +10,7 @@ CardScan CardScan::scan(const CardVolume &card, bool importFullCard)
     result.importFullCard = importFullCard;
     result.sources = CameraLayout::importSources(card.mountPoint, card.mediaFolders, importFullCard);
     result.fingerprint = CardFingerprint::compute(card.mountPoint, result.sources);
+    result.leftBehind = CardLeftBehind::find(card.mountPoint, result.sources);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cards/card_fingerprint.h"
+#include "core/cards/card_left_behind.h"
 #include "core/cards/card_volume.h"
 
 #include <QObject>
@@ -18,6 +19,7 @@ struct CardScan
     bool importFullCard = false;
     QStringList sources;                        // CameraLayout::importSources
     std::optional<CardFingerprint> fingerprint; // nullopt when the card could not be read
+    CardLeftBehind leftBehind;                  // the card's files outside the sources
 
     // Reads the card on a worker thread; `done` runs on the GUI thread, where
     // `context` lives (dropped when `context` is gone first).

@@ -22,7 +22,7 @@ struct CardVolume
     std::int64_t bytesTotal = 0;
     std::int64_t bytesAvailable = 0;
     // The camera's media folders that exist on the volume, relative to the
-    // mount point in their on-disk spelling ("DCIM", "PRIVATE/M4ROOT/CLIP").
+    // mount point in their on-disk spelling ("DCIM", "PRIVATE/M4ROOT").
     QStringList mediaFolders;
 
     // The label, or the mount point's last component when there is none.

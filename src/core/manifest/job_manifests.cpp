@@ -29,7 +29,7 @@ void writeFor(const TransferJob &job, const FsPath &root, const QList<FileRecord
     QList<AscMhl::HashEntry> entries;
     QList<ChecksumFile::Entry> checksums;
     for (const FileRecord &record : records) {
-        if (record.outcome == FileOutcome::skipped || record.digests.empty())
+        if (record.outcome == FileOutcome::keptAside || record.digests.empty())
             continue; // a different file under the name: not what the job copied
         const QByteArray relative = relativeTo(root, record.destinationPath);
         AscMhl::HashEntry entry{.relativePath = relative, .size = record.size, .modifiedNs = record.modifiedNs, .hashDate = now};

@@ -1,6 +1,7 @@
 #include "core/manifest/transfer_report.h"
 
 #include "core/transfer/destination_checks.h"
+#include "core/transfer/job_notes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -134,7 +135,15 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const 
     row(QStringLiteral("Verification"), verificationSummary(job, records));
     if (!job.errorMessage.isEmpty() && job.status != TransferStatus::completed)
         row(QStringLiteral("Error"), job.errorMessage);
-    text += QStringLiteral("</table>\n<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
+    text += QStringLiteral("</table>\n");
+    // Named before the list of copies: what the job did not copy.
+    if (const QStringList notes = JobNotes::lines(job); !notes.isEmpty()) {
+        text += QStringLiteral("<h2>Not copied</h2>\n<ul>\n");
+        for (const QString &note : notes)
+            text += QStringLiteral("<li>%1</li>\n").arg(note.toHtmlEscaped());
+        text += QStringLiteral("</ul>\n");
+    }
+    text += QStringLiteral("<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
     text += QStringLiteral("<tr><th>File</th><th>Size</th><th>Copy</th><th>Outcome</th><th>Verified</th><th>%1</th></tr>\n")
                 .arg(hashAlgorithmLabel(job.hashAlgorithm));
     for (const FileRecord &record : records) {

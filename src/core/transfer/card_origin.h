@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -19,6 +20,13 @@ struct CardOrigin
     QString fingerprint = {};
     std::int64_t fileCount = 0;
     std::int64_t totalBytes = 0;
+    // The card's folders the import copies from (its jobs' sources); empty
+    // in state files of earlier versions.
+    QStringList sources = {};
+    // The files on the card the import does not take, and where they lie
+    // (relative to the card's root, each place once).
+    std::int64_t leftBehindFiles = 0;
+    QStringList leftBehind = {};
 
     bool operator==(const CardOrigin &) const = default;
 };

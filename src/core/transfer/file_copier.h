@@ -23,7 +23,7 @@ struct WrittenTarget
 struct CopiedFile
 {
     SourceFile source;
-    std::vector<TargetPlan> untouched = {}; // already there or skipped: nothing written
+    std::vector<TargetPlan> untouched = {}; // already there or kept aside: nothing written
     std::vector<WrittenTarget> written = {};
     DigestList digests = {}; // of the whole source, when asked for
     std::int64_t bytes() const;

@@ -71,7 +71,7 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
             // Another file of this run has the name (two "IMG_0001.JPG" from
             // different folders, say); its copy may still be on its way.
             if (action == DuplicateAction::skip)
-                return {.finalPath = candidate, .outcome = FileOutcome::skipped};
+                return {.finalPath = candidate, .outcome = FileOutcome::keptAside};
             if (action == DuplicateAction::rename)
                 continue;
             m_waitForPending(); // overwrite: that copy must be in place before this one replaces it
@@ -104,7 +104,7 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
         if (auto adopted = adoptInterruptedCopy(candidate, *stat, file))
             return *adopted;
         if (action == DuplicateAction::skip)
-            return {.finalPath = candidate, .outcome = FileOutcome::skipped};
+            return {.finalPath = candidate, .outcome = FileOutcome::keptAside};
     }
 }
 

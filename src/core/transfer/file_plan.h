@@ -50,7 +50,7 @@ struct PlanStopped
 
 // Decides, file by file, where each copy goes: the layout, the duplicate rule,
 // an interrupted copy to continue, or the same file found already there.
-// Creates the destination folders as it goes (also for files then skipped).
+// Creates the destination folders as it goes (also for files then kept aside).
 class FilePlanner
 {
 public:

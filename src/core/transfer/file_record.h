@@ -13,11 +13,13 @@ enum class FileOutcome {
     copied,       // written under its own name
     resumed,      // an interrupted copy was continued
     renamed,      // written beside a different file of the same name
-    skipped,      // a different file holds the name and the rule is skip
+    keptAside,    // a different file holds the name and the rule is skip
     alreadyThere, // the same file was at the destination already
 };
 
 QString fileOutcomeName(FileOutcome outcome); // "copied", "alreadyThere", …
+// The outcome named `name`; earlier records said "skipped" for keptAside.
+FileOutcome fileOutcomeFromName(const QString &name);
 
 // The record a run keeps of every file it processed, one per destination.
 // Manifests, reports and `tovanel-cli --json` are built from these.

@@ -33,16 +33,6 @@ std::int64_t integerOr(const Json &object, const char *key, std::int64_t fallbac
     return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
 }
 
-FileOutcome outcomeFromName(const QString &name)
-{
-    for (const FileOutcome outcome : {FileOutcome::copied, FileOutcome::resumed, FileOutcome::renamed,
-                                      FileOutcome::skipped, FileOutcome::alreadyThere}) {
-        if (fileOutcomeName(outcome) == name)
-            return outcome;
-    }
-    return FileOutcome::copied;
-}
-
 } // namespace
 
 Json toJson(const FileRecord &record)
@@ -82,7 +72,7 @@ std::optional<FileRecord> fromJson(const Json &object)
                 record.digests.emplace_back(*algorithm, QByteArray::fromStdString(value.get<std::string>()));
         }
     }
-    record.outcome = outcomeFromName(JsonValues::optionalText(object, "outcome").value_or(QString()));
+    record.outcome = fileOutcomeFromName(JsonValues::optionalText(object, "outcome").value_or(QString()));
     record.verified = JsonValues::isTrue(object, "verified");
     record.destinationIndex = static_cast<int>(integerOr(object, "destinationIndex", 0));
     return record;

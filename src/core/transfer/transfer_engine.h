@@ -117,7 +117,7 @@ public:
 
 signals:
     void changed();
-    // Files a run finished (copied, resumed, found already there or skipped),
+    // Files a run finished (copied, resumed, found already there or kept aside),
     // in the order it finished them.
     void filesRecorded(const QString &jobId, const QList<FileRecord> &records);
 

@@ -35,6 +35,15 @@ inline const QString cancelled = QStringLiteral("Cancelled");
 
 inline constexpr int maxBackupDestinations = 3;
 
+// An entry of the source a job did not copy, and why ("symbolic link").
+struct NotCopiedEntry
+{
+    QString path; // below the source folder
+    QString reason;
+
+    bool operator==(const NotCopiedEntry &) const = default;
+};
+
 // One copy job. Field names are also the keys of the state file.
 struct TransferJob
 {
@@ -74,6 +83,13 @@ struct TransferJob
     QString currentFile;
     // Set when the job imports (part of) a camera card.
     std::optional<CardOrigin> card;
+    // Files of the source kept aside because a different file holds their
+    // name at a destination and the rule is skip; below the source folder.
+    // Such a file is neither copied nor verified.
+    QStringList keptAside;
+    // What the source holds that is not copied: links, pipes, sockets,
+    // devices, and entries that could not be read.
+    QList<NotCopiedEntry> notCopied;
 
     // The main destination first, then the backups.
     QStringList destinations() const { return QStringList{destination} + backupDestinations; }

@@ -28,13 +28,18 @@ double fractionDone(const TransferJob &job)
     return job.totalBytes == 0 ? 0.0 : static_cast<double>(job.copiedBytes) / static_cast<double>(job.totalBytes);
 }
 
-// Verified when every destination's copy was read back and compared.
+// Verified when every destination's copy was read back and compared; a file
+// kept aside at a destination has no copy there.
 bool allVerified(const QList<FileRecord> &records)
 {
     return !records.isEmpty()
-        && std::all_of(records.cbegin(), records.cend(),
-                       [](const FileRecord &record) { return record.verified || record.outcome == FileOutcome::skipped; })
-        && std::any_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.verified; });
+        && std::all_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.verified; });
+}
+
+bool keptAsideAnywhere(const QList<FileRecord> &records)
+{
+    return std::any_of(records.cbegin(), records.cend(),
+                       [](const FileRecord &record) { return record.outcome == FileOutcome::keptAside; });
 }
 
 // The run no longer owns its job: cleared from the history while the run
@@ -192,6 +197,8 @@ bool TransferRun::begin()
     j.status = TransferStatus::running;
     j.phase = Phase::scanning;
     j.totalFiles = j.copiedFiles = j.verifiedFiles = j.totalBytes = j.copiedBytes = 0;
+    j.keptAside.clear();
+    j.notCopied.clear();
     j.progress = j.speedBytesPerSec = 0.0;
     j.etaSeconds.reset();
     m_shared.announce(SaveRequest::ordinary);
@@ -228,13 +235,29 @@ bool TransferRun::scan(QList<QByteArray> &listed)
         cancelled = true;
         return false;
     };
-    const auto onFile = [&](const QByteArray &relative) {
-        if (TransferFilters::passes(m_fixed.includeExtensions, m_fixed.excludeFolders, relative))
-            listed.append(relative);
+    const auto wanted = [&](const QByteArray &relative) {
+        return TransferFilters::passes(m_fixed.includeExtensions, m_fixed.excludeFolders, relative);
     };
-    const SourceScan::Result result = SourceScan::listFiles(m_source, keepGoing, onFile);
+    // Entries that are no files are not copied, and are named; one whose
+    // type cannot be read fails the job.
+    QList<NotCopiedEntry> notCopied;
+    bool unreadable = false;
+    const SourceScan::Result result = SourceScan::list(
+        m_source, {.keepGoing = keepGoing,
+                   .onFile = [&](const QByteArray &relative) {
+                       if (wanted(relative))
+                           listed.append(relative);
+                   },
+                   .onOther = [&](const SourceScan::OtherEntry &entry) {
+                       if (!wanted(entry.relative) && !entry.unreadable)
+                           return;
+                       notCopied.append({.path = QString::fromUtf8(entry.relative), .reason = entry.reason});
+                       unreadable = unreadable || entry.unreadable;
+                   },
+                   .typeReadError = m_shared.hooks.sourceTypeReadError});
     Lock lock(m_shared.mutex);
-    if (result == SourceScan::Result::failed) {
+    job().notCopied = notCopied;
+    if (result == SourceScan::Result::failed || (unreadable && !cancelled)) {
         endFailed(QStringLiteral("Couldn't read source folder (permission or device issue)."), false);
         return false;
     }
@@ -573,8 +596,14 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
     m_shared.recordsProblem = recordsProblem;
     TransferJob &j = job();
     for (const CopyFinisher::FinishedFile &file : files) {
-        if (!file.source.primedAsDone)
+        // A file kept aside is not done: it is named instead.
+        const bool keptAside = keptAsideAnywhere(file.records);
+        if (keptAside)
+            j.keptAside.append(QString::fromUtf8(file.source.relative));
+        if (!file.source.primedAsDone && !keptAside)
             j.copiedFiles += 1;
+        else if (file.source.primedAsDone && keptAside)
+            j.copiedFiles -= 1;
         if (allVerified(file.records))
             j.verifiedFiles += 1;
     }
@@ -608,7 +637,7 @@ bool TransferRun::writeManifests()
         finished = job();
     }
     // The report beside the manifests shows the job as it ends.
-    finished.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
+    finished.phase = completedPhase(finished);
     finished.status = TransferStatus::completed;
     finished.progress = 1.0;
     finished.finishedAt = QDateTime::currentMSecsSinceEpoch();
@@ -625,13 +654,19 @@ bool TransferRun::writeManifests()
     return true;
 }
 
+QString TransferRun::completedPhase(const TransferJob &job) const
+{
+    // A file kept aside was neither copied nor verified.
+    return m_fixed.verifyCopies && job.keptAside.isEmpty() ? Phase::completedVerified : Phase::completed;
+}
+
 void TransferRun::complete()
 {
     Lock lock(m_shared.mutex);
     TransferJob &j = job();
     j.progress = 1.0;
     j.etaSeconds = 0;
-    j.phase = m_fixed.verifyCopies ? Phase::completedVerified : Phase::completed;
+    j.phase = completedPhase(j);
     j.status = TransferStatus::completed;
     j.currentFile.clear();
     j.finishedAt = QDateTime::currentMSecsSinceEpoch();

@@ -67,6 +67,8 @@ private:
     // (the job has ended failed).
     bool writeManifests();
     void complete();
+    // "Completed (verified)" only when verified and nothing was kept aside.
+    QString completedPhase(const TransferJob &job) const;
 
     // A check point between steps: cancel check, then a pause point.
     bool checkPoint(bool forceTickOnCancel);

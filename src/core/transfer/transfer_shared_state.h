@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // How urgently a change should reach the state file; a larger value outranks.
 enum class SaveRequest { none, throttled, ordinary };
@@ -38,6 +39,9 @@ struct TransferHooks
     std::function<void(std::int64_t bytes)> afterSourceRead = {};
     // As a file's records are made: its copies are named and on their medium.
     std::function<void(const QList<FileRecord> &records)> afterFileRecorded = {};
+    // As the listing reads the type of each entry of the source (its path
+    // below the source): an errno makes that read fail, as on a dying card.
+    std::function<std::optional<int>(const QByteArray &relative)> sourceTypeReadError = {};
 };
 
 // What the engine's GUI-thread operations and the threads of its runs share.

@@ -48,6 +48,11 @@ std::optional<CardOrigin> cardFromJson(const Json &entry)
     card.fingerprint = JsonValues::optionalText(*it, "fingerprint").value_or(QString());
     card.fileCount = std::max<std::int64_t>(0, integerOr(*it, "fileCount", 0));
     card.totalBytes = std::max<std::int64_t>(0, integerOr(*it, "totalBytes", 0));
+    if (it->contains("sources"))
+        card.sources = JsonValues::stringList((*it)["sources"]);
+    card.leftBehindFiles = std::max<std::int64_t>(0, integerOr(*it, "leftBehindFiles", 0));
+    if (it->contains("leftBehind"))
+        card.leftBehind = JsonValues::stringList((*it)["leftBehind"]);
     return card;
 }
 
@@ -61,7 +66,39 @@ Json cardToJson(const CardOrigin &card)
     object["fingerprint"] = utf8(card.fingerprint);
     object["fileCount"] = card.fileCount;
     object["totalBytes"] = card.totalBytes;
+    object["sources"] = JsonValues::fromStringList(card.sources);
+    object["leftBehindFiles"] = card.leftBehindFiles;
+    object["leftBehind"] = JsonValues::fromStringList(card.leftBehind);
     return object;
+}
+
+QList<NotCopiedEntry> notCopiedFromJson(const Json &entry)
+{
+    QList<NotCopiedEntry> entries;
+    const auto it = entry.find("notCopied");
+    if (it == entry.end() || !it->is_array())
+        return entries;
+    for (const Json &item : *it) {
+        if (!item.is_object())
+            continue;
+        NotCopiedEntry notCopied{.path = JsonValues::optionalText(item, "path").value_or(QString()),
+                                 .reason = JsonValues::optionalText(item, "reason").value_or(QString())};
+        if (!notCopied.path.isEmpty())
+            entries.append(notCopied);
+    }
+    return entries;
+}
+
+Json notCopiedToJson(const QList<NotCopiedEntry> &entries)
+{
+    Json list = Json::array();
+    for (const NotCopiedEntry &entry : entries) {
+        Json item = Json::object();
+        item["path"] = utf8(entry.path);
+        item["reason"] = utf8(entry.reason);
+        list.push_back(std::move(item));
+    }
+    return list;
 }
 
 std::optional<TransferJob> jobFromJson(const Json &entry)
@@ -105,6 +142,9 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     job.startedAt = std::max<std::int64_t>(0, integerOr(entry, "startedAt", 0));
     job.finishedAt = std::max<std::int64_t>(0, integerOr(entry, "finishedAt", 0));
     job.card = cardFromJson(entry);
+    if (entry.contains("keptAside"))
+        job.keptAside = JsonValues::stringList(entry["keptAside"]);
+    job.notCopied = notCopiedFromJson(entry);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -146,6 +186,8 @@ Json jobToJson(const TransferJob &job)
     object["hashAlgorithm"] = utf8(hashAlgorithmName(job.hashAlgorithm));
     object["writeManifest"] = job.writeManifest;
     object["card"] = job.card ? cardToJson(*job.card) : Json(nullptr);
+    object["keptAside"] = JsonValues::fromStringList(job.keptAside);
+    object["notCopied"] = notCopiedToJson(job.notCopied);
     return object;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/queue/history_row_delegate.h"
 
+#include "core/transfer/job_notes.h"
 #include "gui/queue/job_figures.h"
 #include "gui/queue/job_list_model.h"
 #include "gui/queue/transfer_queue_rules.h"
@@ -31,6 +32,13 @@ constexpr int safeWidth = 112;
 bool hasErrorBlock(const TransferJob &job)
 {
     return TransferQueueRules::showsErrorRow(job);
+}
+
+// What the job did not copy, one line per kind, under the error (if any).
+int notesHeight(const TransferJob &job)
+{
+    const auto lines = JobNotes::summaryLines(job).size();
+    return lines == 0 ? 0 : 4 + static_cast<int>(lines) * errorLine;
 }
 
 QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -85,7 +93,8 @@ int HistoryRowDelegate::rowHeight(const TransferJob &job)
 {
     const int error = hasErrorBlock(job) ? 4 + errorLines * errorLine : 0;
     const int backups = job.backupDestinations.isEmpty() ? 0 : destinationLine;
-    return padding + sourceLine + 2 + destinationLine + backups + error + 8 + buttonHeight + padding - 2 + rowGap;
+    return padding + sourceLine + 2 + destinationLine + backups + error + notesHeight(job) + 8 + buttonHeight + padding
+        - 2 + rowGap;
 }
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -216,7 +225,7 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     int y = tile.top() + padding;
 
     // Line 1: the source, and at the right the status or the "Verified" mark.
-    const bool verified = job.status == TransferStatus::completed && job.verifyCopies;
+    const bool verified = job.status == TransferStatus::completed && job.phase == Phase::completedVerified;
     const QString status = verified ? tr("Verified") : look.text;
     const QFont statusFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
     const int statusWidth = QFontMetrics(statusFont).horizontalAdvance(status) + (verified ? 30 : 0);
@@ -272,6 +281,20 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const int errorLeft = left + 19;
         for (const QString &line : errorLinesFor(job, errorFont, right - errorLeft)) {
             painter->drawText(QRect(errorLeft, y, right - errorLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += errorLine;
+        }
+    }
+
+    if (const QStringList notes = JobNotes::summaryLines(job); !notes.isEmpty()) {
+        y += 4;
+        Icons::paint(*painter, Icons::Shape::alert, QRectF(left, y + 1, 13, 13), Theme::amber);
+        const QFont notesFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
+        painter->setFont(notesFont);
+        painter->setPen(Theme::amber);
+        const int notesLeft = left + 19;
+        for (const QString &line : notes) {
+            painter->drawText(QRect(notesLeft, y, right - notesLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(notesFont).elidedText(line, Qt::ElideRight, right - notesLeft));
             y += errorLine;
         }
     }
@@ -367,13 +390,19 @@ bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         else if (button == Button::eject)
             tip = card.ejecting ? tr("Ejecting\u2026") : tr("Unmount the card and power it off, so it can be removed");
         else if (safeToFormatRect(option.rect, job, card).contains(event->pos()))
-            tip = tr("Every file this import took from the card is verified on its destination");
+            tip = tr("Every file on the card is verified on every destination of this import");
         else if (button == Button::more)
             tip = tr("More actions");
         else if (TransferQueueRules::showsErrorRow(job))
             tip = job.errorMessage + QStringLiteral("\n\n") + JobFigures::pathsText(job);
         else
             tip = JobFigures::pathsText(job);
+        if (const QStringList notes = JobNotes::lines(job); !notes.isEmpty() && !button) {
+            constexpr qsizetype shown = 20; // the report lists them all
+            tip += QStringLiteral("\n\n") + notes.mid(0, shown).join(QLatin1Char('\n'));
+            if (notes.size() > shown)
+                tip += QLatin1Char('\n') + tr("… and %1 more (see the report)").arg(notes.size() - shown);
+        }
         QToolTip::showText(event->globalPos(), tip, view);
         return true;
     }

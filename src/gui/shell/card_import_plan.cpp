@@ -1,5 +1,6 @@
 #include "gui/shell/card_import_plan.h"
 
+#include "core/cards/card_import.h"
 #include "core/presets/destination_template.h"
 
 namespace CardImportPlan {
@@ -36,25 +37,22 @@ QStringList backupDestinationsFor(const TransferPreset &preset, const QString &m
     return DestinationTemplate::presetBackupDestinations(preset, mountPoint).mid(0, maxBackupDestinations);
 }
 
+SortMode cardSortMode(SortMode presetMode)
+{
+    return presetMode == SortMode::none ? SortMode::mirror : presetMode;
+}
+
 QList<AddJobRequest> jobsFor(const CardScan &scan, const TransferPreset &preset,
                              const QString &destination, const QString &importId)
 {
-    CardOrigin origin{.importId = importId,
-                      .volumeUuid = scan.card.uuid,
-                      .volumeLabel = scan.card.label,
-                      .mountPoint = scan.card.mountPoint};
-    if (scan.fingerprint) {
-        origin.fingerprint = scan.fingerprint->digest;
-        origin.fileCount = scan.fingerprint->fileCount;
-        origin.totalBytes = scan.fingerprint->totalBytes;
-    }
+    const CardOrigin origin = CardImport::originOf(scan, importId);
     const QStringList backups = backupDestinationsFor(preset, scan.card.mountPoint);
     QList<AddJobRequest> requests;
     for (const QString &source : scan.sources) {
         requests.append({.source = source,
                          .destination = destination,
                          .duplicateAction = preset.duplicateAction,
-                         .sortMode = preset.sortMode,
+                         .sortMode = cardSortMode(preset.sortMode),
                          .startNow = true,
                          .includeExtensions = preset.includeExtensions,
                          .excludeFolders = preset.excludeFolders,

@@ -30,6 +30,11 @@ std::optional<QString> destinationFor(const TransferPreset &preset, const QStrin
 // Where `preset` puts the backups of that import, named the same way.
 QStringList backupDestinationsFor(const TransferPreset &preset, const QString &mountPoint);
 
+// How an import lays out the card's files: a preset that puts every file
+// side by side (none) keeps the camera's folders instead, since editing
+// software reads a card by its structure and cameras repeat file names.
+SortMode cardSortMode(SortMode presetMode);
+
 // One job per source of the scan, each as Start Transfer would add it
 // with `preset`, all marked as the import `importId` of the card.
 QList<AddJobRequest> jobsFor(const CardScan &scan, const TransferPreset &preset,

@@ -42,17 +42,17 @@ private slots:
         QTest::newRow("stills camera, full card") << QStringList{"DCIM/100CANON"} << QStringList{} << true << QStringList{"."} << true;
         QTest::newRow("Sony: photos and clips")
             << QStringList{"DCIM/100MSDCF", "PRIVATE/M4ROOT/CLIP", "PRIVATE/M4ROOT/SUB"} << QStringList{} << false
-            << QStringList{"DCIM", "PRIVATE/M4ROOT/CLIP"} << true;
+            << QStringList{"DCIM", "PRIVATE/M4ROOT"} << true; // sub-clips, proxies and the database too
         QTest::newRow("Sony, full card")
             << QStringList{"DCIM/100MSDCF", "PRIVATE/M4ROOT/CLIP"} << QStringList{} << true << QStringList{"."} << true;
         QTest::newRow("AVCHD") << QStringList{"PRIVATE/AVCHD/BDMV/STREAM"} << QStringList{} << false << QStringList{"PRIVATE/AVCHD"} << true;
         QTest::newRow("P2") << QStringList{"CONTENTS/VIDEO", "CONTENTS/AUDIO"} << QStringList{} << false << QStringList{"CONTENTS"} << true;
         QTest::newRow("XDCAM") << QStringList{"XDROOT/Clip"} << QStringList{} << false << QStringList{"XDROOT"} << true;
         QTest::newRow("spelling kept from the card")
-            << QStringList{"dcim/100gopro", "Private/m4root/Clip"} << QStringList{} << false << QStringList{"dcim", "Private/m4root/Clip"}
+            << QStringList{"dcim/100gopro", "Private/m4root/Clip"} << QStringList{} << false << QStringList{"dcim", "Private/m4root"}
             << true;
-        QTest::newRow("M4ROOT without clips: the root")
-            << QStringList{"PRIVATE/M4ROOT/THMBNL"} << QStringList{} << false << QStringList{"."} << true;
+        QTest::newRow("M4ROOT without clips: all of M4ROOT")
+            << QStringList{"PRIVATE/M4ROOT/THMBNL"} << QStringList{} << false << QStringList{"PRIVATE/M4ROOT"} << true;
         QTest::newRow("no camera folders: the root") << QStringList{"Documents"} << QStringList{} << false << QStringList{"."} << false;
         QTest::newRow("empty card") << QStringList{} << QStringList{} << false << QStringList{"."} << false;
         QTest::newRow("DCIM as a file is no folder") << QStringList{} << QStringList{"DCIM"} << false << QStringList{"."} << false;

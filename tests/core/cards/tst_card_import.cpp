@@ -1,6 +1,9 @@
 #include "core/cards/card_import.h"
 #include "core/cards/card_import_recorder.h"
+#include "core/cards/camera_layout.h"
+#include "core/cards/card_left_behind.h"
 #include "core/cards/card_scan.h"
+#include "core/transfer/job_notes.h"
 #include "core/transfer/transfer_state_file.h"
 #include "support/transfer_test_support.h"
 
@@ -10,6 +13,9 @@
 using namespace TransferTest;
 
 namespace {
+
+const QString dcim = QStringLiteral("/media/me/EOS_DIGITAL/DCIM");
+const QString clip = QStringLiteral("/media/me/EOS_DIGITAL/PRIVATE/M4ROOT/CLIP");
 
 CardOrigin origin(const QString &importId = QStringLiteral("import-1"))
 {
@@ -42,6 +48,13 @@ TransferJob importJob(const QString &source, TransferStatus status, bool verifie
     return job;
 }
 
+// The import took both folders: a job of each is needed, whatever rows are left.
+TransferJob ofBothFolders(TransferJob job)
+{
+    job.card->sources = {dcim, clip};
+    return job;
+}
+
 TransferJob withFilter(TransferJob job)
 {
     job.includeExtensions = {QStringLiteral(".mp4")};
@@ -53,9 +66,6 @@ TransferJob withUnverifiedFile(TransferJob job)
     job.verifiedFiles = job.totalFiles - 1;
     return job;
 }
-
-const QString dcim = QStringLiteral("/media/me/EOS_DIGITAL/DCIM");
-const QString clip = QStringLiteral("/media/me/EOS_DIGITAL/PRIVATE/M4ROOT/CLIP");
 
 } // namespace
 
@@ -94,6 +104,12 @@ private slots:
                                              << false;
         // A filter left files on the card that were never copied.
         QTest::newRow("filtered") << QList{withFilter(importJob(dcim, S::completed))} << true << true << false;
+        // Removing a row from the history changes no claim.
+        QTest::newRow("failed folder's row removed")
+            << QList{ofBothFolders(importJob(dcim, S::completed))} << true << false << false;
+        QTest::newRow("both folders verified, the import's sources known")
+            << QList{ofBothFolders(importJob(dcim, S::completed)), ofBothFolders(importJob(clip, S::completed))}
+            << true << true << true;
         QTest::newRow("one folder verified, one not")
             << QList{importJob(dcim, S::completed), importJob(clip, S::completed, false)} << true << true << false;
     }
@@ -201,6 +217,79 @@ private slots:
         engine.removeJob(first);
         QCOMPARE(recorder.ledger()->records().size(), 1);
         QCOMPARE(ended.count(), 1);
+    }
+
+    void safeToFormatCoversTheWholeCard_data()
+    {
+        QTest::addColumn<bool>("fullCard");
+        QTest::addColumn<QString>("leftBehind"); // what the history row says stays on the card
+        QTest::newRow("media folders") << false << "1 file on the card was not imported: AUDIO";
+        QTest::newRow("full card") << true << "";
+    }
+
+    void safeToFormatCoversTheWholeCard()
+    {
+        QFETCH(bool, fullCard);
+        QFETCH(QString, leftBehind);
+        TempDataFolder home;
+        const QStringList files{"DCIM/100MSDCF/DSC00001.JPG", "PRIVATE/M4ROOT/CLIP/C0001.MP4",
+                                "PRIVATE/M4ROOT/SUB/C0001S03.MP4", "PRIVATE/M4ROOT/THMBNL/C0001T01.JPG",
+                                "PRIVATE/M4ROOT/MEDIAPRO.XML", "AUDIO/ZOOM0001.WAV"};
+        for (const QString &file : files)
+            QVERIFY(writeFile(home.path("card/" + file), file.toUtf8()));
+        QVERIFY(writeFile(home.path("card/.Spotlight-V100/store.db"), "what another system left"));
+        CardVolume card;
+        card.label = QStringLiteral("SONY");
+        card.mountPoint = home.path("card");
+        card.mediaFolders = CameraLayout::mediaFolders(card.mountPoint);
+        // Every folder the camera writes for its clips comes along.
+        QCOMPARE(card.mediaFolders, QStringList({"DCIM", "PRIVATE/M4ROOT"}));
+        const CardScan scan = CardScan::scan(card, fullCard);
+
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        engine.setDefaultVerifyCopies(true);
+        CardImportRecorder recorder(engine);
+        QTRY_VERIFY(recorder.isLoaded());
+        QSignalSpy ended(&recorder, &CardImportRecorder::importEnded);
+        const CardOrigin from = CardImport::originOf(scan, "import-1");
+        for (const QString &source : scan.sources) {
+            engine.addJob({.source = source, .destination = home.path("out/" + QFileInfo(source).fileName()),
+                           .sortMode = SortMode::mirror, .startNow = true, .card = from});
+        }
+        QTRY_COMPARE(ended.count(), 1);
+        const QList<TransferJob> jobs = CardImport::jobsOf(engine.jobs(), "import-1");
+        for (const TransferJob &job : jobs)
+            QCOMPARE(job.phase, Phase::completedVerified);
+        QVERIFY(CardImport::summarize(jobs).verified);
+        QCOMPARE(CardImport::safeToFormat(jobs), leftBehind.isEmpty());
+        QCOMPARE(JobNotes::leftBehindLine(*jobs.first().card), leftBehind);
+        if (!fullCard)
+            QVERIFY(JobNotes::summaryLines(jobs.first()).contains(leftBehind));
+        // A card whose import left files behind is not "Already imported".
+        QCOMPARE(recorder.ledger()->verifiedImport(scan).has_value(), leftBehind.isEmpty());
+        // The proxies and the camera's database were copied with the clips.
+        if (!fullCard) {
+            QCOMPARE(filesBelow(home.path("out/M4ROOT")),
+                     QStringList({"CLIP/C0001.MP4", "MEDIAPRO.XML", "SUB/C0001S03.MP4", "THMBNL/C0001T01.JPG"}));
+        }
+    }
+
+    void leftBehindNamesTheHighestFolderTakenNothingFrom()
+    {
+        TempDataFolder home;
+        for (const QString &file : {"DCIM/100/a.jpg", "PRIVATE/M4ROOT/CLIP/C0001.MP4", "PRIVATE/M4ROOT/SUB/C0001S03.MP4",
+                                    "PRIVATE/M4ROOT/SUB/C0002S03.MP4", "PRIVATE/M4ROOT/MEDIAPRO.XML", "MISC/x.dat",
+                                    "AUDIO/1/ZOOM0001.WAV", "AUDIO/2/ZOOM0002.WAV", "readme.txt",
+                                    "System Volume Information/IndexerVolumeGuid", "._a.jpg"})
+            QVERIFY(writeFile(home.path("card/") + file, "x"));
+        QVERIFY(QDir().mkpath(home.path("card/EMPTY/FOLDER")));
+        const CardLeftBehind left = CardLeftBehind::find(
+            home.path("card"), {home.path("card/DCIM"), home.path("card/PRIVATE/M4ROOT/CLIP")});
+        QCOMPARE(left.fileCount, 7);
+        QStringList places = left.places;
+        places.sort();
+        QCOMPARE(places, QStringList({"AUDIO", "MISC", "PRIVATE/M4ROOT/MEDIAPRO.XML", "PRIVATE/M4ROOT/SUB", "readme.txt"}));
+        QCOMPARE(CardLeftBehind::find(home.path("card"), {home.path("card")}).fileCount, 0);
     }
 
     void failedImportIsNotRecorded()

@@ -148,7 +148,7 @@ private slots:
         FileRecord odd = record("caf\xe9\\1.mov", 0, FileOutcome::resumed, true);
         odd.destinationPath = FsPath("/A/caf\xe9\\1.mov");
         QVERIFY(JobRecordsFile::append("7", {odd}));
-        QVERIFY(JobRecordsFile::append("7", {record("b.mov", 1, FileOutcome::skipped, false)}));
+        QVERIFY(JobRecordsFile::append("7", {record("b.mov", 1, FileOutcome::keptAside, false)}));
         const QList<FileRecord> back = JobRecordsFile::read("7");
         QCOMPARE(back.size(), 2);
         QCOMPARE(back[0].relativePath, odd.relativePath);
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(back[0].digests, odd.digests);
         QCOMPARE(back[0].outcome, FileOutcome::resumed);
         QVERIFY(back[0].verified);
-        QCOMPARE(back[1].outcome, FileOutcome::skipped);
+        QCOMPARE(back[1].outcome, FileOutcome::keptAside);
         JobRecordsFile::remove("7");
         QVERIFY(!JobRecordsFile::exists("7"));
         QVERIFY(JobRecordsFile::read("7").isEmpty());

@@ -65,7 +65,8 @@ private slots:
                             R"("errorMessage":null,"totalFiles":3,"copiedFiles":2,"verifiedFiles":1,)"
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
                             R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500,)"
-                            R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true,"card":null}]})"));
+                            R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true,"card":null,)"
+                            R"("keptAside":[],"notCopied":[]}]})"));
     }
 
     void roundTrip()
@@ -85,6 +86,8 @@ private slots:
                                  .fingerprint = "ab12",
                                  .fileCount = 412,
                                  .totalBytes = 64'000'000'000};
+        failed.keptAside = {"DCIM/100/C0001.MP4"};
+        failed.notCopied = {{.path = "DCIM/link.JPG", .reason = "symbolic link"}};
         TransferJob running = sampleJob();
         running.id = "3";
         running.status = TransferStatus::running;
@@ -103,6 +106,8 @@ private slots:
         QVERIFY(loaded.jobs[0].currentFile.isEmpty());
         QCOMPARE(TransferStateFile::jobToJson(loaded.jobs[1]), TransferStateFile::jobToJson(failed));
         QCOMPARE(loaded.jobs[1].card, failed.card);
+        QCOMPARE(loaded.jobs[1].keptAside, failed.keptAside);
+        QCOMPARE(loaded.jobs[1].notCopied, failed.notCopied);
         QCOMPARE(loaded.jobs[0].card, std::nullopt);
         for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {
             QCOMPARE(job.status, TransferStatus::queued);

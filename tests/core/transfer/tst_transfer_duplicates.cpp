@@ -1,3 +1,5 @@
+#include "core/cards/card_import.h"
+#include "core/manifest/transfer_report.h"
 #include "core/transfer/destination_layout.h"
 #include "core/transfer/partial_copy.h"
 #include "support/transfer_test_support.h"
@@ -32,6 +34,20 @@ void setModified(const QString &path, const QDateTime &when)
 QDateTime modified(const QString &path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+// src/a.bin (4 MiB, shot ten minutes ago), and at `copy` a copy of it with
+// its size and time whose middle byte differs: its edges are intact.
+void writeSourceAndDamagedCopy(const TempDataFolder &home, const QString &copy, QByteArray &source, QByteArray &damaged)
+{
+    source = patternBytes(4 * MiB, 9);
+    QVERIFY(writeFile(home.path("src/a.bin"), source));
+    const QDateTime shot = QDateTime::currentDateTime().addSecs(-600);
+    setModified(home.path("src/a.bin"), shot);
+    damaged = source;
+    damaged[2 * MiB] = static_cast<char>(~damaged[2 * MiB]);
+    QVERIFY(writeFile(copy, damaged));
+    setModified(copy, shot);
 }
 
 } // namespace
@@ -119,9 +135,15 @@ private slots:
         engine.setDefaultVerifyCopies(verify);
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
                                                   .duplicateAction = action});
+        // Skip keeps a different file (not the same size, time and content)
+        // and keeps the source aside: neither copied nor verified, and named.
+        const bool keptAside = action == DuplicateAction::skip
+            && (existing == Existing::sameBytesNewer || existing == Existing::shorterOther
+                || existing == Existing::sameSizeOther);
         QCOMPARE(job.status, TransferStatus::completed);
-        QCOMPARE(job.phase, verify ? Phase::completedVerified : Phase::completed);
-        QCOMPARE(job.copiedFiles, 1);
+        QCOMPARE(job.phase, verify && !keptAside ? Phase::completedVerified : Phase::completed);
+        QCOMPARE(job.copiedFiles, keptAside ? 0 : 1);
+        QCOMPARE(job.keptAside, keptAside ? QStringList{"clip.bin"} : QStringList());
         QCOMPARE(job.copiedBytes, job.totalBytes);
         QCOMPARE(readFile(destination), destinationBecomesSource ? source : before);
         if (destinationBecomesSource && existing != Existing::sameBytesNewer)
@@ -132,6 +154,61 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.path("out/clip (2).bin")));
         QVERIFY(!QFileInfo::exists(temporaryFor(destination)));
         QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden).size(), copiedBeside ? 2 : 1);
+    }
+
+    void differentClipOfTheSameNameIsKeptAsideAndNamed_data()
+    {
+        QTest::addColumn<bool>("withBackup");
+        QTest::newRow("one destination") << false;
+        QTest::newRow("with a backup") << true;
+    }
+
+    void differentClipOfTheSameNameIsKeptAsideAndNamed()
+    {
+        // Cameras number clips afresh on every card: card A and card B both
+        // hold DCIM/100/C0001.MP4, with different content.
+        QFETCH(bool, withBackup);
+        TempDataFolder home;
+        QVERIFY(writeFile(home.path("cardA/DCIM/100/C0001.MP4"), patternBytes(3 * MiB, 1)));
+        QVERIFY(writeFile(home.path("cardB/DCIM/100/C0001.MP4"), patternBytes(3 * MiB, 2)));
+        QVERIFY(writeFile(home.path("cardB/DCIM/100/C0002.MP4"), patternBytes(4000, 3)));
+        TransferEngine engine(TransferEngine::Options{.persistState = false});
+        engine.setDefaultVerifyCopies(true);
+        QList<FileRecord> records;
+        connect(&engine, &TransferEngine::filesRecorded, this,
+                [&](const QString &, const QList<FileRecord> &finished) { records.append(finished); });
+        const QStringList backups = withBackup ? QStringList{home.path("backup")} : QStringList();
+        AddJobRequest request{.source = home.path("cardA"), .destination = home.path("out"),
+                              .duplicateAction = DuplicateAction::skip, .sortMode = SortMode::mirror,
+                              .backupDestinations = backups};
+        QCOMPARE(runToEnd(engine, request).phase, Phase::completedVerified);
+        QTRY_COMPARE(records.size(), withBackup ? 2 : 1);
+        records.clear();
+
+        request.source = home.path("cardB");
+        const TransferJob job = runToEnd(engine, request);
+        QCOMPARE(job.status, TransferStatus::completed);
+        QCOMPARE(job.phase, Phase::completed); // not "(verified)"
+        QCOMPARE(job.totalFiles, 2);
+        QCOMPARE(job.copiedFiles, 1);
+        QCOMPARE(job.verifiedFiles, 1);
+        QCOMPARE(job.keptAside, QStringList{"DCIM/100/C0001.MP4"});
+        QTRY_COMPARE(records.size(), withBackup ? 4 : 2);
+        for (const FileRecord &record : std::as_const(records)) {
+            if (record.relativePath != "DCIM/100/C0001.MP4")
+                continue;
+            QCOMPARE(record.outcome, FileOutcome::keptAside);
+            QCOMPARE(fileOutcomeName(record.outcome), QStringLiteral("kept aside: a different file has this name"));
+            QVERIFY(!record.verified);
+        }
+        // Card A's clip stays; card B's is where it was, and named.
+        QCOMPARE(readFile(home.path("out/DCIM/100/C0001.MP4")), patternBytes(3 * MiB, 1));
+        const QString report = TransferReport::html(job, records);
+        QVERIFY(report.contains(QStringLiteral("Kept aside: DCIM/100/C0001.MP4 (a different file has this name)")));
+        QVERIFY(report.contains(QStringLiteral("kept aside: a different file has this name")));
+        TransferJob imported = job;
+        imported.card = CardOrigin{.importId = "i"};
+        QVERIFY(!CardImport::safeToFormat({imported}));
     }
 
     void runningAgainCopiesNothingTwice_data()
@@ -203,7 +280,9 @@ private slots:
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out"),
                                                   .duplicateAction = action});
         QCOMPARE(job.status, TransferStatus::completed);
-        QCOMPARE(job.copiedFiles, 2);
+        // Skip keeps the second aside, and names it.
+        QCOMPARE(job.copiedFiles, action == DuplicateAction::skip ? 1 : 2);
+        QCOMPARE(job.keptAside, action == DuplicateAction::skip ? QStringList{order[1]} : QStringList());
         QCOMPARE(readFile(home.path("out/clip.bin")), plain);
         QCOMPARE(QFileInfo::exists(home.path("out/clip (1).bin")), !numbered.isEmpty());
         if (!numbered.isEmpty())
@@ -350,15 +429,9 @@ private slots:
     {
         QFETCH(bool, hidden);
         TempDataFolder home;
-        const QByteArray source = patternBytes(4 * MiB, 9);
-        QVERIFY(writeFile(home.path("src/a.bin"), source));
-        const QDateTime shot = QDateTime::currentDateTime().addSecs(-600);
-        setModified(home.path("src/a.bin"), shot);
-        QByteArray damaged = source;
-        damaged[2 * MiB] = static_cast<char>(~damaged[2 * MiB]); // edges intact
         const QString copy = hidden ? temporaryFor(home.path("out/a.bin")) : home.path("out/a.bin");
-        QVERIFY(writeFile(copy, damaged));
-        setModified(copy, shot);
+        QByteArray source, damaged;
+        writeSourceAndDamagedCopy(home, copy, source, damaged);
 
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         engine.setDefaultVerifyCopies(true);
@@ -394,14 +467,8 @@ private slots:
         // (where a comparison of the edges does not look).
         QFETCH(bool, verify);
         TempDataFolder home;
-        const QByteArray source = patternBytes(4 * MiB, 9);
-        QVERIFY(writeFile(home.path("src/a.bin"), source));
-        const QDateTime shot = QDateTime::currentDateTime().addSecs(-600);
-        setModified(home.path("src/a.bin"), shot);
-        QByteArray damaged = source;
-        damaged[2 * MiB] = static_cast<char>(~damaged[2 * MiB]);
-        QVERIFY(writeFile(home.path("out/a.bin"), damaged));
-        setModified(home.path("out/a.bin"), shot);
+        QByteArray source, damaged;
+        writeSourceAndDamagedCopy(home, home.path("out/a.bin"), source, damaged);
 
         TransferEngine engine(TransferEngine::Options{.persistState = false});
         engine.setDefaultVerifyCopies(verify);

@@ -11,6 +11,7 @@
 #include "gui/settings/settings_panel.h"
 #include "gui/shell/application.h"
 #include "gui/widgets/confirmation.h"
+#include "gui/shell/card_import_plan.h"
 #include "gui/widgets/folder_picker.h"
 #include "gui/widgets/icon_button.h"
 #include "gui/widgets/surface_combo_box.h"
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(app.ready(card));
         const DetectedCard shown = app.row(card)->card();
         QCOMPARE(shown.name, QStringLiteral("EOS_DIGITAL"));
-        QCOMPARE(shown.folders, QStringList({"DCIM", "PRIVATE/M4ROOT/CLIP"}));
+        QCOMPARE(shown.folders, QStringList({"DCIM", "PRIVATE/M4ROOT"}));
         QCOMPARE(shown.presetId, QStringLiteral("a"));
         QCOMPARE(shown.destination, std::optional(m_home->path("footage/EOS_DIGITAL")));
         QVERIFY(shown.bytesTotal > 0);
@@ -216,14 +217,14 @@ private slots:
         const QList<TransferJob> jobs = app.jobs();
         if (starts) {
             // As Start Transfer with the remembered preset: one job per media folder.
-            QCOMPARE(sourcesOf(jobs), QStringList({card.mountPoint + "/DCIM", card.mountPoint + "/PRIVATE/M4ROOT/CLIP"}));
+            QCOMPARE(sourcesOf(jobs), QStringList({card.mountPoint + "/DCIM", card.mountPoint + "/PRIVATE/M4ROOT"}));
             for (const TransferJob &job : jobs) {
                 QCOMPARE(job.destination, m_home->path("footage/EOS_DIGITAL"));
                 QCOMPARE(job.sortMode, SortMode::mirror);
                 QVERIFY(job.card);
                 QCOMPARE(job.card->volumeUuid, card.uuid);
                 QCOMPARE(job.card->importId, jobs.first().card->importId);
-                QCOMPARE(job.card->fileCount, 3);
+                QCOMPARE(job.card->fileCount, 4); // the camera's database comes with the clips
             }
             QVERIFY(!app.row(card)->card().asking);
         } else {
@@ -351,6 +352,32 @@ private slots:
         }
     }
 
+    void importKeepsTheCamerasFolders_data()
+    {
+        QTest::addColumn<SortMode>("preset");
+        QTest::addColumn<SortMode>("import");
+        QTest::newRow("side by side: the card's folders instead") << SortMode::none << SortMode::mirror;
+        QTest::newRow("mirror") << SortMode::mirror << SortMode::mirror;
+        QTest::newRow("by date, as asked") << SortMode::byDate << SortMode::byDate;
+    }
+
+    void importKeepsTheCamerasFolders()
+    {
+        // Cameras repeat names in every folder and editing software reads a
+        // card by its structure: an import never puts the files side by side.
+        QFETCH(SortMode, preset);
+        QFETCH(SortMode, import);
+        const CardScan scan = CardScan::scan(cardIn(*m_home), false);
+        TransferPreset flat = presetTo("a", "Card A", m_home->path("footage"));
+        flat.sortMode = preset;
+        const QList<AddJobRequest> requests = CardImportPlan::jobsFor(scan, flat, m_home->path("footage"), "i");
+        QCOMPARE(requests.size(), 2);
+        for (const AddJobRequest &request : requests) {
+            QCOMPARE(request.sortMode, import);
+            QCOMPARE(request.card->sources, scan.sources);
+        }
+    }
+
     void importFullCardDecidesTheSources()
     {
         writeSettingsFile(R"({"hasSeenOnboarding":true})");
@@ -359,7 +386,7 @@ private slots:
         const CardVolume card = cardIn(*m_home);
         app.watcher->mount(card);
         QVERIFY(app.ready(card));
-        QCOMPARE(app.row(card)->card().folders, QStringList({"DCIM", "PRIVATE/M4ROOT/CLIP"}));
+        QCOMPARE(app.row(card)->card().folders, QStringList({"DCIM", "PRIVATE/M4ROOT"}));
 
         // Turned on while the card is in: the card is looked at again.
         emit app.app.window().settingsPanel()->sdImportFullCardChanged(true);

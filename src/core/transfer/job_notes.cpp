@@ -1,0 +1,73 @@
+#include "core/transfer/job_notes.h"
+
+#include <QCoreApplication>
+
+namespace JobNotes {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("JobNotes", text);
+}
+
+QString countOf(qsizetype count, const char *one, const char *many)
+{
+    return count == 1 ? tr(one) : tr(many).arg(count);
+}
+
+} // namespace
+
+QString keptAsideLine(const QString &path)
+{
+    return tr("Kept aside: %1 (a different file has this name)").arg(path);
+}
+
+QString notCopiedLine(const NotCopiedEntry &entry)
+{
+    return tr("Not copied: %1 (%2)").arg(entry.path, entry.reason);
+}
+
+QString leftBehindLine(const CardOrigin &card)
+{
+    if (card.leftBehindFiles <= 0)
+        return {};
+    const QString where = card.leftBehind.join(QStringLiteral(", "));
+    if (card.leftBehindFiles == 1)
+        return tr("1 file on the card was not imported: %1").arg(where);
+    return tr("%1 files on the card were not imported: %2").arg(card.leftBehindFiles).arg(where);
+}
+
+QStringList lines(const TransferJob &job)
+{
+    QStringList notes;
+    if (job.card && job.card->leftBehindFiles > 0)
+        notes.append(leftBehindLine(*job.card));
+    for (const QString &path : job.keptAside)
+        notes.append(keptAsideLine(path));
+    for (const NotCopiedEntry &entry : job.notCopied)
+        notes.append(notCopiedLine(entry));
+    return notes;
+}
+
+QStringList summaryLines(const TransferJob &job)
+{
+    QStringList notes;
+    if (job.card && job.card->leftBehindFiles > 0)
+        notes.append(leftBehindLine(*job.card));
+    if (!job.keptAside.isEmpty()) {
+        notes.append(countOf(job.keptAside.size(), "1 file kept aside (a different file has this name): %1",
+                             "%1 files kept aside (a different file has this name): %2")
+                         .arg(job.keptAside.join(QStringLiteral(", "))));
+    }
+    if (!job.notCopied.isEmpty()) {
+        QStringList entries;
+        for (const NotCopiedEntry &entry : job.notCopied)
+            entries.append(QStringLiteral("%1 (%2)").arg(entry.path, entry.reason));
+        notes.append(countOf(job.notCopied.size(), "1 entry not copied: %1", "%1 entries not copied: %2")
+                         .arg(entries.join(QStringLiteral(", "))));
+    }
+    return notes;
+}
+
+} // namespace JobNotes

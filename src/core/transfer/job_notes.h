@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/transfer/transfer_job.h"
+
+#include <QString>
+#include <QStringList>
+
+// What a job says beside its status about what it did not copy: files kept
+// aside, entries of the source that are no files or could not be read, files
+// a card import left on the card. The same words in the CLI, the report and
+// the history row.
+namespace JobNotes {
+
+// "Kept aside: DCIM/100/C0001.MP4 (a different file has this name)"
+QString keptAsideLine(const QString &path);
+// "Not copied: DCIM/link.JPG (symbolic link)"
+QString notCopiedLine(const NotCopiedEntry &entry);
+
+// "12 files on the card were not imported: PRIVATE/M4ROOT/SUB, AUDIO";
+// empty when the import left nothing behind.
+QString leftBehindLine(const CardOrigin &card);
+
+// Every note, one line per file (what a card import left, by place).
+QStringList lines(const TransferJob &job);
+// The notes in at most one line per kind, for a row of the history:
+// "2 files kept aside (a different file has this name): DCIM/a.MP4, DCIM/b.MP4".
+QStringList summaryLines(const TransferJob &job);
+
+} // namespace JobNotes

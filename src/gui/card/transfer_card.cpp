@@ -464,10 +464,10 @@ void TransferCard::runQuickPreset(const TransferPreset &preset)
         if (!destination)
             return;
     }
-    // Backups as for the main destination: the preset's, else those on the card.
-    QStringList backups = DestinationTemplate::presetBackupDestinations(preset, *source).mid(0, maxBackupDestinations);
-    if (backups.isEmpty())
-        backups = m_backupPaths;
+    // A quick preset runs with its own values only: backups left on the card
+    // from an earlier transfer are not its own.
+    const QStringList backups =
+        DestinationTemplate::presetBackupDestinations(preset, *source).mid(0, maxBackupDestinations);
     // The card shows what ran: the tile's preset becomes the selected one, so
     // the selector, the badges and the checks describe this job, not the one
     // before.

@@ -68,6 +68,16 @@ private:
         m_store->addPreset(preset);
         m_store->selectPreset(preset.id);
     }
+    // Clicks the quick preset's tile; the picker answers with `source`.
+    void runQuickPreset(const QString &id, const QString &source)
+    {
+        m_answers = {source};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QuickPresetButton *button : m_card->findChildren<QuickPresetButton *>()) {
+            if (button->presetId() == id)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
     static TransferPreset presetWithBackups(const QString &id, const QStringList &backupBases)
     {
         TransferPreset preset;
@@ -222,12 +232,7 @@ private slots:
         quick.hashAlgorithm = HashAlgorithm::md5;
         quick.writeManifest = true;
         m_store->addPreset(quick);
-        m_answers = {QStringLiteral("/Volumes/CARD")};
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (QuickPresetButton *button : m_card->findChildren<QuickPresetButton *>()) {
-            if (button->presetId() == QStringLiteral("quick"))
-                QTest::mouseClick(button, Qt::LeftButton);
-        }
+        runQuickPreset(QStringLiteral("quick"), QStringLiteral("/Volumes/CARD"));
         QCOMPARE(m_engine->jobs().size(), 1);
         const TransferJob job = m_engine->jobs().first();
         QCOMPARE(job.backupDestinations, QStringList{"/media/Shuttle/CARD"});
@@ -237,6 +242,21 @@ private slots:
         QCOMPARE(card().backupPaths(), QStringList{"/media/Shuttle/CARD"});
         QCOMPARE(hashMenu()->currentText(), QStringLiteral("MD5"));
         QVERIFY(manifestSwitch()->isChecked());
+    }
+
+    void quickPresetWithoutBackupsLeavesTheCardsOnesOut()
+    {
+        // Backups picked for an earlier transfer are still on the card.
+        click(addTile(), QStringLiteral("/media/Earlier"));
+        QCOMPARE(card().backupPaths(), QStringList{"/media/Earlier"});
+        m_store->addPreset(presetWithBackups(QStringLiteral("quick"), {}));
+        runQuickPreset(QStringLiteral("quick"), QStringLiteral("/Volumes/CARD"));
+        QCOMPARE(m_engine->jobs().size(), 1);
+        const TransferJob job = m_engine->jobs().first();
+        QCOMPARE(job.destination, QStringLiteral("/Volumes/Main/CARD"));
+        QCOMPARE(job.backupDestinations, QStringList());
+        // The card shows what ran.
+        QCOMPARE(card().backupPaths(), QStringList());
     }
 
     void overlappingFoldersAreRefusedUpFront_data()

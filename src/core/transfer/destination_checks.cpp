@@ -7,13 +7,44 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 
 namespace DestinationChecks {
 
 namespace {
 
+// `name`, found in the existing folder `parent`, as that folder spells it. A
+// file system that ignores letter case (a FAT or exFAT card) finds "dcim"
+// where the card holds "DCIM"; only the folder's listing tells that the two
+// are one, since some such systems (FUSE ones) give each spelling an inode
+// of its own.
+QByteArray spelledAsListed(const QByteArray &parent, const QByteArray &name)
+{
+    DIR *folder = ::opendir(parent.isEmpty() ? "/" : parent.constData());
+    if (!folder)
+        return name;
+    const QString folded = QString::fromUtf8(name).toCaseFolded();
+    QByteArray listed;
+    int matches = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray entryName(entry->d_name);
+        if (entryName == name) {
+            listed = name;
+            matches = 1;
+            break;
+        }
+        if (QString::fromUtf8(entryName).toCaseFolded() == folded) {
+            listed = entryName;
+            ++matches;
+        }
+    }
+    ::closedir(folder);
+    return matches == 1 ? listed : name;
+}
+
 // The absolute, link-free form of `path`: its longest existing part resolved
-// by the system, the rest appended as written.
+// by the system and spelled as its folders list it, the rest appended as
+// written.
 QByteArray resolved(const QString &path)
 {
     QByteArray rest;
@@ -21,7 +52,13 @@ QByteArray resolved(const QString &path)
     for (;;) {
         char buffer[PATH_MAX];
         if (::realpath(existing.constData(), buffer)) {
-            QByteArray result(buffer);
+            QByteArray result;
+            for (const QByteArray &name : QByteArray(buffer).split('/')) {
+                if (!name.isEmpty())
+                    result += '/' + spelledAsListed(result, name);
+            }
+            if (result.isEmpty())
+                result = "/";
             if (!rest.isEmpty())
                 result = (result == "/" ? QByteArray() : result) + rest;
             return result;
@@ -53,34 +90,99 @@ bool isInside(const QByteArray &inner, const QByteArray &outer)
     return outer == "/" ? inner != "/" : inner.startsWith(outer + '/');
 }
 
+// A folder as the file system knows it. Two paths to one folder (a bind mount
+// of it, a name in other letter case on a card that ignores case) share it.
+struct Identity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+// What a path is known by: its resolved text, and the identities of the path
+// itself (when it exists) and of every existing folder above it, nearest first.
+struct Place
+{
+    QByteArray text;
+    bool exists = false;
+    QList<Identity> identities;
+};
+
+Place placeOf(const QString &path)
+{
+    Place place;
+    place.text = resolved(path);
+    QByteArray probe = place.text;
+    for (bool first = true;; first = false) {
+        if (const auto stat = FileOps::statPath(FsPath(probe))) {
+            place.identities.append({stat->device, stat->inode});
+            place.exists = place.exists || first;
+        }
+        if (probe == "/")
+            return place;
+        const qsizetype slash = probe.lastIndexOf('/');
+        probe = slash <= 0 ? QByteArrayLiteral("/") : probe.left(slash);
+    }
+}
+
+enum class Relation { apart, same, firstInsideSecond, secondInsideFirst };
+
+// Compared by identity where the folders exist, and by their resolved text
+// for the part that does not exist yet.
+Relation relationOf(const Place &first, const Place &second)
+{
+    if (first.exists && second.exists && first.identities.first() == second.identities.first())
+        return Relation::same;
+    // The folder above a path that does not exist yet is its nearest existing one.
+    if (second.exists && first.identities.mid(first.exists ? 1 : 0).contains(second.identities.first()))
+        return Relation::firstInsideSecond;
+    if (first.exists && second.identities.mid(second.exists ? 1 : 0).contains(first.identities.first()))
+        return Relation::secondInsideFirst;
+    if (first.text == second.text)
+        return Relation::same;
+    if (isInside(first.text, second.text))
+        return Relation::firstInsideSecond;
+    if (isInside(second.text, first.text))
+        return Relation::secondInsideFirst;
+    return Relation::apart;
+}
+
 } // namespace
 
 QString overlapProblem(const QString &source, const QString &destination)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return {};
-    const QByteArray from = resolved(source);
-    const QByteArray to = resolved(destination);
-    if (from == to)
+    switch (relationOf(placeOf(destination), placeOf(source))) {
+    case Relation::same:
         return QStringLiteral("The destination is the source folder itself; choose another folder");
-    if (isInside(to, from))
+    case Relation::firstInsideSecond:
         return QStringLiteral("The destination is inside the source folder; choose a folder outside it");
-    if (isInside(from, to))
+    case Relation::secondInsideFirst:
         return QStringLiteral("The destination holds the source folder; choose a folder outside the source");
+    case Relation::apart:
+        break;
+    }
     return {};
 }
 
 QString destinationsProblem(const QStringList &destinations)
 {
+    QList<Place> places;
+    for (const QString &destination : destinations)
+        places.append(placeOf(destination));
     for (qsizetype i = 1; i < destinations.size(); ++i) {
-        const QByteArray backup = resolved(destinations[i]);
         for (qsizetype j = 0; j < i; ++j) {
-            const QByteArray other = resolved(destinations[j]);
-            if (backup == other)
+            switch (relationOf(places[i], places[j])) {
+            case Relation::same:
                 return QStringLiteral("The backup destination %1 is the same folder as %2").arg(destinations[i], destinations[j]);
-            if (isInside(backup, other) || isInside(other, backup))
+            case Relation::firstInsideSecond:
+            case Relation::secondInsideFirst:
                 return QStringLiteral("The backup destination %1 and %2 lie one inside the other")
                     .arg(destinations[i], destinations[j]);
+            case Relation::apart:
+                break;
+            }
         }
     }
     return {};

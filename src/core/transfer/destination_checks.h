@@ -9,13 +9,17 @@
 namespace DestinationChecks {
 
 // Why `destination` cannot take a copy of `source`: it is that folder, lies
-// inside it, or holds it (compared after resolving symbolic links and "..";
-// a destination that does not exist yet is resolved by its existing part).
-// Empty when the two are apart.
+// inside it, or holds it. Folders are compared by what the file system knows
+// them as (device and inode of each path and its existing parents), so a bind
+// mount of the source, or its name in other letter case on a card that
+// ignores case, is the source too; the part of a path that does not exist
+// yet is compared after resolving symbolic links and "..". Empty when the
+// two are apart.
 QString overlapProblem(const QString &source, const QString &destination);
 
 // Why a job's destinations cannot go together: a backup destination that is
-// another destination of the job, or lies inside one. Empty when they are apart.
+// another destination of the job, or lies inside one (compared as above).
+// Empty when they are apart.
 QString destinationsProblem(const QStringList &destinations);
 
 struct SpaceNeed

@@ -209,31 +209,52 @@ private slots:
 
     void destinationOverlappingTheSourceIsRefused_data()
     {
+        // "": a folder; "bind": the card shown again at bound/ by a bind
+        // mount; "exfat": an exFAT card, which ignores letter case in names.
+        QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("message");
         const QString same = "The destination is the source folder itself; choose another folder";
         const QString inside = "The destination is inside the source folder; choose a folder outside it";
         const QString holds = "The destination holds the source folder; choose a folder outside the source";
-        QTest::newRow("the same folder") << "card" << "card" << same;
-        QTest::newRow("the same, written otherwise") << "card" << "card/DCIM/.." << same;
-        QTest::newRow("through a link") << "card" << "link-to-card" << same;
-        QTest::newRow("inside") << "card" << "card/DCIM" << inside;
-        QTest::newRow("inside, not there yet") << "card" << "card/backup/2024" << inside;
-        QTest::newRow("holds the source") << "card/DCIM" << "card" << holds;
-        QTest::newRow("a sibling with a longer name") << "card" << "card2" << QString();
+        QTest::newRow("the same folder") << "" << "card" << "card" << same;
+        QTest::newRow("the same, written otherwise") << "" << "card" << "card/DCIM/.." << same;
+        QTest::newRow("through a link") << "" << "card" << "link-to-card" << same;
+        QTest::newRow("inside") << "" << "card" << "card/DCIM" << inside;
+        QTest::newRow("inside, not there yet") << "" << "card" << "card/backup/2024" << inside;
+        QTest::newRow("holds the source") << "" << "card/DCIM" << "card" << holds;
+        QTest::newRow("a sibling with a longer name") << "" << "card" << "card2" << QString();
+        QTest::newRow("the card's bind mount") << "bind" << "card" << "bound" << same;
+        QTest::newRow("inside the card's bind mount") << "bind" << "card" << "bound/backup" << inside;
+        QTest::newRow("the bind mount holds the source") << "bind" << "card/DCIM" << "bound" << holds;
+        QTest::newRow("other case, the folder itself") << "exfat" << "card/DCIM" << "card/dcim" << same;
+        QTest::newRow("other case, inside") << "exfat" << "card/DCIM" << "card/dcim/backup" << inside;
+        QTest::newRow("other case, holds the source") << "exfat" << "card/dcim/100CANON" << "card/DCIM" << holds;
+        QTest::newRow("beside it on the card") << "exfat" << "card/DCIM" << "card/backup" << QString();
     }
 
     void destinationOverlappingTheSourceIsRefused()
     {
+        QFETCH(QString, card);
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QFETCH(QString, message);
         TempDataFolder home;
+        std::optional<TestSupport::LoopMount> exfat;
+        if (card == "exfat") {
+            exfat.emplace(home.path("card"), "exfat");
+            REQUIRE_MOUNTED(*exfat);
+        }
         QVERIFY(writeFile(home.path("card/IMG_0001.JPG"), "root"));
         QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0001.JPG"), "photo"));
         QVERIFY(writeFile(home.path("card/DCIM/a.jpg"), "a"));
         QVERIFY(QFile::link(home.path("card"), home.path("link-to-card")));
+        std::optional<TestSupport::BindMount> bound;
+        if (card == "bind") {
+            bound.emplace(home.path("card"), home.path("bound"));
+            REQUIRE_MOUNTED(*bound);
+        }
         const QStringList before = filesBelow(home.path("card"));
         for (const DuplicateAction action : {DuplicateAction::overwrite, DuplicateAction::rename}) {
             TransferEngine engine(TransferEngine::Options{.persistState = false});
@@ -250,58 +271,6 @@ private slots:
             QCOMPARE(filesBelow(home.path("card")), before);
             QCOMPARE(readFile(home.path("card/IMG_0001.JPG")), QByteArray("root"));
         }
-    }
-
-    // The same folder reached by another path than its own: a bind mount of
-    // the card, or another letter case on a card that ignores case.
-    void destinationReachedAnotherWayIsRefused_data()
-    {
-        QTest::addColumn<QString>("card"); // "bind": a folder shown again at bound/; "exfat": an exFAT card
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("destination");
-        QTest::addColumn<QString>("message");
-        const QString same = "The destination is the source folder itself; choose another folder";
-        const QString inside = "The destination is inside the source folder; choose a folder outside it";
-        const QString holds = "The destination holds the source folder; choose a folder outside the source";
-        QTest::newRow("the card's bind mount") << "bind" << "card" << "bound" << same;
-        QTest::newRow("inside the card's bind mount") << "bind" << "card" << "bound/backup" << inside;
-        QTest::newRow("the bind mount holds the source") << "bind" << "card/DCIM" << "bound" << holds;
-        QTest::newRow("other case, the folder itself") << "exfat" << "card/DCIM" << "card/dcim" << same;
-        QTest::newRow("other case, inside") << "exfat" << "card/DCIM" << "card/dcim/backup" << inside;
-        QTest::newRow("other case, holds the source") << "exfat" << "card/dcim/100CANON" << "card/DCIM" << holds;
-        QTest::newRow("beside it on the card") << "exfat" << "card/DCIM" << "card/backup" << QString();
-    }
-
-    void destinationReachedAnotherWayIsRefused()
-    {
-        QFETCH(QString, card);
-        QFETCH(QString, source);
-        QFETCH(QString, destination);
-        QFETCH(QString, message);
-        TempDataFolder home;
-        std::optional<TestSupport::LoopMount> exfat;
-        if (card == "exfat") {
-            exfat.emplace(home.path("card"), "exfat");
-            REQUIRE_MOUNTED(*exfat);
-        }
-        QVERIFY(writeFile(home.path("card/DCIM/100CANON/IMG_0001.JPG"), "photo"));
-        std::optional<TestSupport::BindMount> bound;
-        if (card == "bind") {
-            bound.emplace(home.path("card"), home.path("bound"));
-            REQUIRE_MOUNTED(*bound);
-        }
-        const QStringList before = filesBelow(home.path("card"));
-        TransferEngine engine(TransferEngine::Options{.persistState = false});
-        engine.setDefaultVerifyCopies(true);
-        const TransferJob job = runToEnd(engine, {.source = home.path(source), .destination = home.path(destination),
-                                                  .writeManifest = true});
-        if (message.isEmpty()) {
-            QCOMPARE(job.status, TransferStatus::completed);
-            return;
-        }
-        QCOMPARE(job.status, TransferStatus::failed);
-        QCOMPARE(job.errorMessage, message);
-        QCOMPARE(filesBelow(home.path("card")), before); // nothing written onto the card
     }
 
     void cancelReleasingAPauseTouchesNoFurtherFile()

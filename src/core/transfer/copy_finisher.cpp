@@ -45,6 +45,14 @@ struct VerificationFailed
     QString message;
 };
 
+// The file system a copy is on, asked of its own open file: a folder inside
+// a destination can be another file system (a mount or a link there), so one
+// destination may span several.
+std::uint64_t deviceOf(const WrittenTarget &target)
+{
+    return FileOps::statOpen(target.file.fd(), target.plan.temporaryPath).device;
+}
+
 } // namespace
 
 CopyFinisher::CopyFinisher(Settings settings, Callbacks callbacks)
@@ -331,18 +339,6 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     return records;
-}
-
-std::uint64_t CopyFinisher::deviceOf(const WrittenTarget &target)
-{
-    // All copies of one destination live on its drive: ask once.
-    std::lock_guard lock(m_devicesMutex);
-    const auto known = m_devices.find(target.plan.destinationIndex);
-    if (known != m_devices.end())
-        return known->second;
-    const auto device = FileOps::statOpen(target.file.fd(), target.plan.temporaryPath).device;
-    m_devices.emplace(target.plan.destinationIndex, device);
-    return device;
 }
 
 void CopyFinisher::flushNames()

@@ -87,7 +87,6 @@ private:
     void nameBatch(Batch &batch);
     QList<FileRecord> finishFile(CopiedFile &file);
     void flushNames();
-    std::uint64_t deviceOf(const WrittenTarget &target);
     bool readyForBatch() const;
     // Nothing waits or is being flushed or named.
     bool idle() const;
@@ -117,8 +116,6 @@ private:
         FsPath path;
     };
     std::map<std::uint64_t, OpenFile> m_unflushedNames;
-    std::mutex m_devicesMutex;
-    std::map<int, std::uint64_t> m_devices; // by destination index, guarded by m_devicesMutex
     std::thread m_flushThread;
     std::thread m_nameThread;
 };

@@ -1,4 +1,6 @@
+#include "core/io/file_ops.h"
 #include "support/temp_data_folder.h"
+#include "support/test_mounts.h"
 #include "support/transfer_test_support.h"
 
 #include <fcntl.h>
@@ -76,16 +78,41 @@ private slots:
     {
         QTest::addColumn<bool>("verify");
         QTest::addColumn<bool>("backup");
-        QTest::newRow("copy") << false << false;
-        QTest::newRow("verified copy") << true << false;
-        QTest::newRow("copy to two destinations") << false << true;
+        // Empty: the destination is one file system. Otherwise its CLIP
+        // folder is on a second drive: mounted there, a link to a folder on
+        // it, or a bind mount of a folder on it.
+        QTest::addColumn<QString>("secondDrive");
+        QTest::newRow("copy") << false << false << QString();
+        QTest::newRow("verified copy") << true << false << QString();
+        QTest::newRow("copy to two destinations") << false << true << QString();
+        QTest::newRow("a drive mounted inside the destination") << false << false << "mount";
+        QTest::newRow("a link inside the destination to another drive") << true << false << "link";
+        QTest::newRow("a bind mount inside the destination") << false << true << "bind";
     }
 
     void everyRecordedCopyIsOnTheMedium()
     {
         QFETCH(bool, verify);
         QFETCH(bool, backup);
+        QFETCH(QString, secondDrive);
         TestSupport::TempDataFolder home;
+        std::optional<TestSupport::LoopMount> drive;
+        std::optional<TestSupport::BindMount> bound;
+        if (!secondDrive.isEmpty()) {
+            drive.emplace(home.path(secondDrive == "mount" ? "out/CLIP" : "second"), "ext4");
+            REQUIRE_MOUNTED(*drive);
+            QVERIFY(QDir().mkpath(home.path("second/clips")));
+            if (secondDrive == "link") {
+                QVERIFY(QDir().mkpath(home.path("out")));
+                QVERIFY(QFile::link(home.path("second/clips"), home.path("out/CLIP")));
+            } else if (secondDrive == "bind") {
+                bound.emplace(home.path("second/clips"), home.path("out/CLIP"));
+                REQUIRE_MOUNTED(*bound);
+            }
+            QVERIFY(QFileInfo(home.path("out/CLIP")).isDir());
+            QCOMPARE_NE(FileOps::statPath(FsPath::fromText(home.path("out/CLIP")))->device,
+                        FileOps::statPath(FsPath::fromText(home.path("out")))->device);
+        }
         // Small files go in batches; the large one spans several chunks.
         for (int i = 0; i < 40; ++i)
             QVERIFY(writeFile(home.path(QStringLiteral("card/DCIM/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'))),
@@ -108,7 +135,8 @@ private slots:
                 }
             }}});
         engine.setDefaultVerifyCopies(verify);
-        AddJobRequest request{.source = home.path("card"), .destination = home.path("out")};
+        AddJobRequest request{.source = home.path("card"), .destination = home.path("out"),
+                              .sortMode = secondDrive.isEmpty() ? SortMode::none : SortMode::mirror};
         if (backup)
             request.backupDestinations = {home.path("backup")};
         const TransferJob job = runToEnd(engine, request);

@@ -181,7 +181,7 @@ private:
         default:
             m_exitCode = ExitCode::failed;
             writeErr(QStringLiteral("tovanel-cli: %1\n").arg(job.errorMessage.isEmpty() ? summary : job.errorMessage)
-                     + notes);
+                     + JobReport::placeLines(job) + notes);
             break;
         }
         QCoreApplication::exit(m_exitCode);

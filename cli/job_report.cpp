@@ -73,6 +73,16 @@ QString notesText(const TransferJob &job)
     return text;
 }
 
+QString placeLines(const TransferJob &job)
+{
+    QString lines;
+    if (!job.errorPlace.file.isEmpty())
+        lines += QStringLiteral("  file: %1\n").arg(job.errorPlace.file);
+    if (!job.errorPlace.destination.isEmpty())
+        lines += QStringLiteral("  destination: %1\n").arg(job.errorPlace.destination);
+    return lines;
+}
+
 QByteArray jsonLine(const TransferJob &job)
 {
     // The same object the app keeps for each job in its state file.

@@ -24,6 +24,11 @@ QString summaryLine(const TransferJob &job, std::int64_t elapsedMs);
 // readable), each ending in a newline; empty when there is none.
 QString notesText(const TransferJob &job);
 
+// Under a failure's message, where it was met, one indented line each:
+// "  file: /card/DCIM/C0001.MP4\n  destination: /media/b\n"; empty when
+// the failure names neither.
+QString placeLines(const TransferJob &job);
+
 // One compact JSON line (no newline): the job's fields under their names, as
 // in the app's state file.
 QByteArray jsonLine(const TransferJob &job);

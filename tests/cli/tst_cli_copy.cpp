@@ -5,6 +5,7 @@
 
 #include "support/cli_test_support.h"
 #include "support/temp_data_folder.h"
+#include "support/test_mounts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -212,6 +213,41 @@ private slots:
             QCOMPARE(lines.last().value("errorMessage").toString(), QStringLiteral("Source folder not found"));
         } else {
             QVERIFY2(result.out.isEmpty(), result.out.constData());
+        }
+    }
+
+    // The failure's wording as ever, with the file and the destination it
+    // was met at beneath it (and beside it in --json).
+    void failureNamesTheFileAndTheDestination_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << false;
+        QTest::newRow("json") << true;
+    }
+
+    void failureNamesTheFileAndTheDestination()
+    {
+        QFETCH(bool, json);
+        QVERIFY(QDir().mkpath(m_home->path(QStringLiteral("drive"))));
+        const TestSupport::BindMount readOnly(m_home->path(QStringLiteral("drive")), m_home->path(QStringLiteral("ro")), true);
+        REQUIRE_MOUNTED(readOnly);
+        const QString destination = m_home->path(QStringLiteral("ro/backup"));
+        QStringList arguments{"copy", m_source, destination};
+        if (json)
+            arguments.append(QStringLiteral("--json"));
+        const CliResult result = runCli(m_home->path(), arguments);
+        QCOMPARE(result.exitCode, 1);
+        const QString err = QString::fromLocal8Bit(result.err);
+        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("tovanel-cli: Drive is read-only"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("  file: %1/").arg(m_source)), qPrintable(err));
+        QCOMPARE(lines[2], QStringLiteral("  destination: %1").arg(destination));
+        if (json) {
+            const QJsonObject last = lastJsonLine(result.out);
+            QCOMPARE(last.value("errorMessage").toString(), QStringLiteral("Drive is read-only"));
+            QCOMPARE(last.value("errorFile").toString(), lines[1].mid(QStringLiteral("  file: ").size()));
+            QCOMPARE(last.value("errorDestination").toString(), destination);
         }
     }
 

@@ -60,9 +60,10 @@ FileError::FileError(const char *operation, const FsPath &path, int code)
 {
 }
 
-FileError::FileError(const QString &message, int code)
+FileError::FileError(const QString &message, int code, FsPath path)
     : std::runtime_error(message.toStdString())
     , m_code(code)
+    , m_path(std::move(path))
 {
 }
 

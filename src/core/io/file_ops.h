@@ -19,8 +19,9 @@ class FileError : public std::runtime_error
 public:
     FileError(const char *operation, const FsPath &path, int code);
     // A failure the operating system did not report (a source that changed
-    // while it was read, say): the message is shown as it is.
-    explicit FileError(const QString &message, int code = 0);
+    // while it was read, say): the message is shown as it is. `path` is the
+    // file it concerns, when there is one.
+    explicit FileError(const QString &message, int code = 0, FsPath path = {});
 
     // The errno value; 0 when the failure has none.
     int code() const { return m_code; }

@@ -133,8 +133,13 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const 
     row(QStringLiteral("Bytes"), QStringLiteral("%1 of %2").arg(DestinationChecks::formatSize(job.copiedBytes),
                                                                  DestinationChecks::formatSize(job.totalBytes)));
     row(QStringLiteral("Verification"), verificationSummary(job, records));
-    if (!job.errorMessage.isEmpty() && job.status != TransferStatus::completed)
+    if (!job.errorMessage.isEmpty() && job.status != TransferStatus::completed) {
         row(QStringLiteral("Error"), job.errorMessage);
+        if (!job.errorPlace.file.isEmpty())
+            row(QStringLiteral("At file"), job.errorPlace.file);
+        if (!job.errorPlace.destination.isEmpty())
+            row(QStringLiteral("On destination"), job.errorPlace.destination);
+    }
     text += QStringLiteral("</table>\n");
     // Named before the list of copies: what the job did not copy.
     if (const QStringList notes = JobNotes::lines(job); !notes.isEmpty()) {

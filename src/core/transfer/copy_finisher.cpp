@@ -100,7 +100,7 @@ bool CopyFinisher::finishAll()
     return !m_stopped;
 }
 
-QString CopyFinisher::failure() const
+CopyFinisher::Failure CopyFinisher::failure() const
 {
     std::lock_guard lock(m_mutex);
     return m_failure;
@@ -139,7 +139,7 @@ void CopyFinisher::flushLoop()
             m_flushing = true;
             m_changed.notify_all(); // room for the copying side again
         }
-        guarded(m_flushDestination, [&] { flushBatch(batch); });
+        guarded(m_flushStep, [&] { flushBatch(batch); });
         std::unique_lock lock(m_mutex);
         // One flushed batch waits at most: the copies it keeps open are bounded.
         m_changed.wait(lock, [this] { return m_stopped || !m_flushed; });
@@ -169,7 +169,7 @@ void CopyFinisher::nameLoop()
             m_naming = true;
             m_changed.notify_all(); // room for the next flushed batch
         }
-        guarded(m_nameDestination, [&] {
+        guarded(m_nameStep, [&] {
             if (!batch.empty())
                 nameBatch(batch);
         });
@@ -180,7 +180,7 @@ void CopyFinisher::nameLoop()
             flushNamesNow = !m_stopped && m_finishRequested && idle();
         }
         if (flushNamesNow)
-            guarded(m_nameDestination, [&] { flushNames(); });
+            guarded(m_nameStep, [&] { flushNames(); });
         std::lock_guard lock(m_mutex);
         // Everything handed on is named and its names are on the medium,
         // unless more came meanwhile.
@@ -193,32 +193,31 @@ void CopyFinisher::nameLoop()
 }
 
 template <typename Work>
-void CopyFinisher::guarded(const int &destinationIndex, Work work)
+void CopyFinisher::guarded(const Step &step, Work work)
 {
     try {
         work();
     } catch (const VerificationFailed &failed) {
-        failWith(failed.message, destinationIndex);
+        failWith(failed.message, step);
     } catch (const FileOps::FileError &error) {
         qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.text() << "\n    in job" << m_settings.jobId;
-        failWith(ErrorWording::messageFor(error), destinationIndex);
+        failWith(ErrorWording::messageFor(error), step);
     } catch (const std::exception &error) {
         qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.what() << "\n    in job" << m_settings.jobId;
-        failWith(QString::fromLocal8Bit(error.what()), destinationIndex);
+        failWith(QString::fromLocal8Bit(error.what()), step);
     } catch (...) {
         // A cancel, a shutdown, or a run that no longer owns its job.
         stop();
     }
 }
 
-void CopyFinisher::failWith(const QString &message, int destinationIndex)
+void CopyFinisher::failWith(const QString &wording, const Step &step)
 {
     std::lock_guard lock(m_mutex);
     if (m_stopped)
         return; // the first failure (or a stop) is the one that counts
-    m_failure = message;
-    if (destinationIndex >= 0 && destinationIndex < m_settings.destinations.size())
-        m_failure += QStringLiteral(" (on %1)").arg(m_settings.destinations.at(destinationIndex));
+    m_failure.place = {.file = step.file.toDisplay(), .destination = m_settings.destinations.value(step.destinationIndex)};
+    m_failure.message = ErrorPlaces::messageFor(wording, m_failure.place, m_settings.destinations.size() > 1);
     m_failed.store(true, std::memory_order_release);
     m_stopped = true;
     m_changed.notify_all();
@@ -270,17 +269,17 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     QHash<std::uint64_t, const WrittenTarget *> oneFilePerSystem;
     for (const CopiedFile &file : batch) {
         for (const WrittenTarget &target : file.written) {
-            m_flushDestination = target.plan.destinationIndex;
+            m_flushStep.destinationIndex = target.plan.destinationIndex;
             const auto device = deviceOf(target);
             if (!oneFilePerSystem.contains(device))
                 oneFilePerSystem.insert(device, &target);
         }
     }
     for (const WrittenTarget *target : std::as_const(oneFilePerSystem)) {
-        m_flushDestination = target->plan.destinationIndex;
+        m_flushStep.destinationIndex = target->plan.destinationIndex;
         FileOps::flushFileSystem(target->file.fd(), target->plan.temporaryPath);
     }
-    m_flushDestination = -1;
+    m_flushStep = {};
 }
 
 QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
@@ -305,7 +304,7 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
     for (const TargetPlan &target : file.untouched)
         record(target, target.comparedInFull, target.digests);
     for (WrittenTarget &target : file.written) {
-        m_nameDestination = target.plan.destinationIndex;
+        m_nameStep = {target.plan.destinationIndex, file.source.path};
         if (!keepGoing())
             throw FinishingStopped{};
         if (m_settings.verify) {
@@ -335,7 +334,7 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
         target.file.closeOrThrow(target.plan.finalPath);
         record(target.plan, m_settings.verify, file.digests);
     }
-    m_nameDestination = -1;
+    m_nameStep = {};
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     return records;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transfer/error_place.h"
 #include "core/transfer/file_copier.h"
 #include "core/transfer/file_record.h"
 
@@ -37,8 +38,8 @@ public:
         bool verify = false;
         HashAlgorithm algorithm = HashAlgorithm::sha256; // the one verification compares
         QString jobId; // for diagnostics
-        // With backup destinations, each destination by its index: a failure
-        // names the one it happened on.
+        // Each destination by its index: a failure names the one it happened
+        // on (in its message too when there are several).
         QStringList destinations = {};
     };
     struct Callbacks
@@ -64,8 +65,13 @@ public:
     // are on the medium too. False when finishing failed or stopped first.
     bool finishAll();
 
-    // Why finishing failed; empty while it has not.
-    QString failure() const;
+    struct Failure
+    {
+        QString message; // empty while finishing has not failed
+        ErrorPlace place;
+    };
+    // Why finishing failed, and where.
+    Failure failure() const;
     // Whether it failed, without taking the lock: asked before every chunk.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // Stops at the next step; pending copies stay under their temporary
@@ -77,11 +83,17 @@ private:
 
     void flushLoop();
     void nameLoop();
-    // Runs one stage's work; a failure there ends finishing with its message
-    // (naming the destination `destinationIndex` holds by then).
+    // What a stage is busy with, for a failure to name.
+    struct Step
+    {
+        int destinationIndex = -1;
+        FsPath file; // the source file being finished; empty for a flush
+    };
+    // Runs one stage's work; a failure there ends finishing with its message,
+    // naming the file and destination `step` holds by then.
     template <typename Work>
-    void guarded(const int &destinationIndex, Work work);
-    void failWith(const QString &message, int destinationIndex);
+    void guarded(const Step &step, Work work);
+    void failWith(const QString &wording, const Step &step);
     void flushBatch(const Batch &batch);
     void flushFileSystems(const Batch &batch);
     void nameBatch(Batch &batch);
@@ -103,11 +115,11 @@ private:
     bool m_naming = false;         // the naming thread holds a batch
     bool m_finishRequested = false;
     bool m_stopped = false;
-    QString m_failure;
+    Failure m_failure;
     bool m_finishedAll = false;
     std::atomic<bool> m_failed{false}; // set with m_failure
-    int m_flushDestination = -1; // flushing thread only: the destination being flushed
-    int m_nameDestination = -1;  // naming thread only: the destination being finished
+    Step m_flushStep; // flushing thread only
+    Step m_nameStep;  // naming thread only
     // Naming thread only: one open file per file system whose new names still
     // need a flush.
     struct OpenFile

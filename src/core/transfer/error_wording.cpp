@@ -12,6 +12,7 @@ const QString driveFull = QStringLiteral("Drive is full");
 const QString permissionDenied = QStringLiteral("Permission denied");
 const QString pathNotFound = QStringLiteral("Path not found");
 const QString accessDenied = QStringLiteral("Access denied");
+const QString readOnly = QStringLiteral("Drive is read-only");
 const QString inUse = QStringLiteral("File is currently in use");
 const QString locked = QStringLiteral("File is locked by another process");
 
@@ -51,7 +52,7 @@ QString wordingForCode(int code)
     case ENOENT:
         return pathNotFound;
     case EROFS:
-        return accessDenied;
+        return readOnly;
     case EBUSY:
     case ETXTBSY:
         return inUse;

@@ -33,7 +33,7 @@ WrittenTarget openTemporary(TargetPlan plan)
     FileHandle file(fd);
     if (!tryLockExclusive(file.fd())) {
         throw FileError(QStringLiteral("%1 is being written by another copy").arg(plan.temporaryPath.toDisplay()),
-                        EWOULDBLOCK);
+                        EWOULDBLOCK, plan.temporaryPath);
     }
     // A partial copy is continued only if it is still as long as planned.
     if (plan.resumeFrom > 0 && statOpen(file.fd(), plan.temporaryPath).size != plan.resumeFrom)

@@ -82,7 +82,7 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
         if (!stat->isRegular()) {
             throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
                                 .arg(candidate.toDisplay()),
-                            EISDIR);
+                            EISDIR, candidate);
         }
         if (stat->sameFileAs(file.stat))
             return {.finalPath = candidate, .outcome = FileOutcome::alreadyThere};
@@ -169,7 +169,7 @@ std::optional<TargetPlan> FilePlanner::adoptInterruptedCopy(const FsPath &finalP
         || !PartialCopy::matchesBeginningOf(finalPath, finalStat.size, file.path))
         return std::nullopt;
     if (!PartialCopy::sourceUnchangedSince(file.stat, finalStat))
-        throw FileError(resumeBlockedMessage);
+        throw FileError(resumeBlockedMessage, 0, finalPath);
     const FsPath temporary = DestinationLayout::temporaryNameFor(finalPath);
     if (FileOps::lstatPath(temporary))
         return std::nullopt;
@@ -198,14 +198,14 @@ TargetPlan FilePlanner::writeTo(const FsPath &finalPath, bool inNewFolder, const
     if (!partial->isRegular()) {
         throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
                             .arg(target.temporaryPath.toDisplay()),
-                        EISDIR);
+                        EISDIR, target.temporaryPath);
     }
     // An interrupted copy is continued when its bytes are the source's
     // beginning; anything else there is written over from the start.
     if (partial->size >= 1 && partial->size <= file.stat.size
         && PartialCopy::matchesBeginningOf(target.temporaryPath, partial->size, file.path)) {
         if (!PartialCopy::sourceUnchangedSince(file.stat, *partial))
-            throw FileError(resumeBlockedMessage);
+            throw FileError(resumeBlockedMessage, 0, target.temporaryPath);
         target.resumeFrom = partial->size;
         if (outcome == FileOutcome::copied)
             target.outcome = FileOutcome::resumed;

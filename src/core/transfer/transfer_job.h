@@ -3,6 +3,7 @@
 #include "core/io/digest.h"
 #include "core/transfer/card_origin.h"
 #include "core/transfer/duplicate_action.h"
+#include "core/transfer/error_place.h"
 #include "core/transfer/sort_mode.h"
 
 #include <QString>
@@ -74,6 +75,9 @@ struct TransferJob
     QString phase = Phase::queued;
     TransferStatus status = TransferStatus::queued;
     QString errorMessage; // empty when there is none
+    // The file and destination the failure was met at (state file keys
+    // "errorFile" and "errorDestination"); empty with no failure.
+    ErrorPlace errorPlace;
     // Milliseconds since the Unix epoch: when the job's first run started and
     // when it ended (completed, failed or cancelled); 0 when not yet.
     std::int64_t startedAt = 0;

@@ -84,17 +84,19 @@ void TransferRun::endCancelled(bool forceTick)
     end(TransferStatus::cancelled, Phase::cancelled, cancelledMessage, forceTick);
 }
 
-void TransferRun::endFailed(const QString &message, bool forceTick)
+void TransferRun::endFailed(const QString &message, bool forceTick, const ErrorPlace &place)
 {
-    end(TransferStatus::failed, Phase::failed, message, forceTick);
+    end(TransferStatus::failed, Phase::failed, message, forceTick, place);
 }
 
-void TransferRun::end(TransferStatus status, const QString &phase, const QString &message, bool forceTick)
+void TransferRun::end(TransferStatus status, const QString &phase, const QString &message, bool forceTick,
+                      const ErrorPlace &place)
 {
     TransferJob &j = job();
     j.status = status;
     j.phase = phase;
     j.errorMessage = message;
+    j.errorPlace = place;
     j.currentFile.clear();
     j.finishedAt = QDateTime::currentMSecsSinceEpoch();
     if (forceTick)
@@ -131,10 +133,10 @@ void TransferRun::tick(bool force)
 
 bool TransferRun::checkPoint(bool forceTickOnCancel)
 {
-    const QString failure = m_finisher && m_finisher->failed() ? m_finisher->failure() : QString();
+    const CopyFinisher::Failure failure = m_finisher && m_finisher->failed() ? m_finisher->failure() : CopyFinisher::Failure();
     Lock lock(m_shared.mutex);
-    if (!failure.isEmpty()) {
-        endFailed(failure, true);
+    if (!failure.message.isEmpty()) {
+        endFailed(failure.message, true, failure.place);
         return false;
     }
     if (cancelRequested()) {
@@ -192,6 +194,7 @@ bool TransferRun::begin()
         m_earlierRunsSinceNs = (j.startedAt - 2000) * 1'000'000;
     else if (j.copiedBytes > 0 || j.copiedFiles > 0)
         m_earlierRunsSinceNs = std::numeric_limits<std::int64_t>::min();
+    j.errorPlace = {};
     if (j.startedAt == 0)
         j.startedAt = QDateTime::currentMSecsSinceEpoch();
     j.status = TransferStatus::running;
@@ -209,18 +212,22 @@ bool TransferRun::checkFolders()
 {
     const auto source = FileOps::statPath(m_source);
     QString problem;
+    ErrorPlace place;
     if (!source || !source->isDirectory())
         problem = QStringLiteral("Source folder not found");
     for (const QString &destination : m_fixed.destinations()) {
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             problem = DestinationChecks::overlapProblem(m_fixed.source, destination);
+            if (!problem.isEmpty())
+                place.destination = destination;
+        }
     }
     if (problem.isEmpty())
         problem = DestinationChecks::destinationsProblem(m_fixed.destinations());
     if (problem.isEmpty())
         return true;
     Lock lock(m_shared.mutex);
-    endFailed(problem, false);
+    endFailed(problem, false, place);
     return false;
 }
 
@@ -372,7 +379,7 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
     CopyFinisher finisher({.verify = m_fixed.verifyCopies,
                            .algorithm = m_fixed.hashAlgorithm,
                            .jobId = m_id,
-                           .destinations = m_fixed.backupDestinations.isEmpty() ? QStringList() : m_fixed.destinations()},
+                           .destinations = m_fixed.destinations()},
                           {.keepGoing = [this] { return keepFinishing(); },
                            .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
                            .finished = [this](const std::vector<CopyFinisher::FinishedFile> &files) {
@@ -415,7 +422,7 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
     {
         Lock lock(m_shared.mutex);
         m_copierIdle = true;
-        if (m_fixed.verifyCopies && finisher.failure().isEmpty()) {
+        if (m_fixed.verifyCopies && !finisher.failed()) {
             job().phase = Phase::verifying;
             m_shared.announce(SaveRequest::throttled);
         }
@@ -455,9 +462,11 @@ void TransferRun::failOn(const SourceFile &file, const std::exception &error, Co
     }
     finisher.finishAll();
     const auto *fileError = dynamic_cast<const FileOps::FileError *>(&error);
-    const QString message = fileError ? onDestination(ErrorWording::messageFor(*fileError), fileError->path())
-                                      : QString::fromLocal8Bit(error.what());
-    fail(error, message, &file);
+    const ErrorPlace place{.file = file.path.toDisplay(),
+                           .destination = fileError ? destinationHolding(fileError->path()) : QString()};
+    fail(error,
+         fileError ? messageAt(ErrorWording::messageFor(*fileError), place) : QString::fromLocal8Bit(error.what()),
+         place);
 }
 
 bool TransferRun::sideCopyStopped(CopyFinisher &finisher)
@@ -486,23 +495,19 @@ std::vector<HashAlgorithm> TransferRun::digestsWanted() const
     return algorithms;
 }
 
-QString TransferRun::onDestination(const QString &message, const FsPath &path) const
+QString TransferRun::destinationHolding(const FsPath &path) const
 {
-    if (m_destinations.size() < 2)
-        return message;
     for (std::size_t d = 0; d < m_destinations.size(); ++d) {
         const QByteArray root = m_destinations[d].withoutTrailingSlash().bytes();
         if (path.bytes() == root || path.bytes().startsWith(root + '/'))
-            return onDestination(message, d);
+            return m_fixed.destinations().value(static_cast<qsizetype>(d));
     }
-    return message;
+    return {};
 }
 
-QString TransferRun::onDestination(const QString &message, std::size_t index) const
+QString TransferRun::messageAt(const QString &wording, const ErrorPlace &place) const
 {
-    if (m_destinations.size() < 2)
-        return message;
-    return QStringLiteral("%1 (on %2)").arg(message, m_fixed.destinations().value(static_cast<qsizetype>(index)));
+    return ErrorPlaces::messageFor(wording, place, m_destinations.size() > 1);
 }
 
 void TransferRun::accountPlanned(SourceFile &file, const std::vector<TargetPlan> &targets)
@@ -559,10 +564,10 @@ bool TransferRun::keepFinishing()
 
 bool TransferRun::endStopped()
 {
-    const QString failure = m_finisher ? m_finisher->failure() : QString();
+    const CopyFinisher::Failure failure = m_finisher ? m_finisher->failure() : CopyFinisher::Failure();
     Lock lock(m_shared.mutex);
-    if (!failure.isEmpty()) {
-        endFailed(failure, true);
+    if (!failure.message.isEmpty()) {
+        endFailed(failure.message, true, failure.place);
         return false;
     }
     // Finishing also stops when the engine shuts down: then the job keeps
@@ -572,12 +577,12 @@ bool TransferRun::endStopped()
     return false;
 }
 
-void TransferRun::fail(const std::exception &error, const QString &message, const SourceFile *file)
+void TransferRun::fail(const std::exception &error, const QString &message, const ErrorPlace &place)
 {
     qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << QString::fromLocal8Bit(error.what()) << "\n    in job"
-                                    << m_id << "at file" << (file ? file->path.toDisplay() : QString());
+                                    << m_id << "at file" << place.file;
     Lock lock(m_shared.mutex);
-    endFailed(message, true);
+    endFailed(message, true, place);
 }
 
 void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &files)
@@ -647,7 +652,9 @@ bool TransferRun::writeManifests()
             JobManifests::write(finished, static_cast<int>(d), m_records, now);
         } catch (const FileOps::FileError &error) {
             const QString message = QStringLiteral("Checksum manifest not written: %1").arg(ErrorWording::messageFor(error));
-            fail(error, onDestination(message, d), nullptr);
+            const ErrorPlace place{.file = error.path().toDisplay(),
+                                   .destination = m_fixed.destinations().value(static_cast<qsizetype>(d))};
+            fail(error, messageAt(message, place), place);
             return false;
         }
     }

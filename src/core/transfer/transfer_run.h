@@ -37,8 +37,9 @@ private:
     TransferJob &job();
     bool cancelRequested();
     void endCancelled(bool forceTick);
-    void endFailed(const QString &message, bool forceTick);
-    void end(TransferStatus status, const QString &phase, const QString &message, bool forceTick);
+    void endFailed(const QString &message, bool forceTick, const ErrorPlace &place = {});
+    void end(TransferStatus status, const QString &phase, const QString &message, bool forceTick,
+             const ErrorPlace &place = {});
     void waitIfPaused(Lock &lock);
     void tick(bool force);
 
@@ -59,10 +60,10 @@ private:
     // when copies are verified or manifests written, and an xxHash too when
     // manifests need one their format knows.
     std::vector<HashAlgorithm> digestsWanted() const;
-    // `message` naming the destination `path` lies in (or the one of that
-    // index), when the job has several.
-    QString onDestination(const QString &message, const FsPath &path) const;
-    QString onDestination(const QString &message, std::size_t index) const;
+    // The destination `path` lies in, as the job names it; empty when none.
+    QString destinationHolding(const FsPath &path) const;
+    // `wording` met at `place`, as the job's errorMessage says it.
+    QString messageAt(const QString &wording, const ErrorPlace &place) const;
     // Writes the manifests when the job asks for them; false when that failed
     // (the job has ended failed).
     bool writeManifests();
@@ -78,7 +79,7 @@ private:
     bool keepFinishing();
     // Ends the run after a copy or the finishing stopped early.
     bool endStopped();
-    void fail(const std::exception &error, const QString &message, const SourceFile *file);
+    void fail(const std::exception &error, const QString &message, const ErrorPlace &place);
     void accountPlanned(SourceFile &file, const std::vector<TargetPlan> &targets);
     void filesFinished(const std::vector<CopyFinisher::FinishedFile> &files);
     void showVerifying(const SourceFile &file, const FsPath &copy);

@@ -101,6 +101,22 @@ Json notCopiedToJson(const QList<NotCopiedEntry> &entries)
     return list;
 }
 
+ErrorPlace errorPlaceFromJson(const Json &entry, const TransferJob &job)
+{
+    ErrorPlace place{.file = JsonValues::optionalText(entry, "errorFile").value_or(QString()),
+                     .destination = JsonValues::optionalText(entry, "errorDestination").value_or(QString())};
+    if (entry.contains("errorDestination") || job.backupDestinations.isEmpty())
+        return place;
+    // Written before the destination was kept apart: a job of several named
+    // it at the end of the message.
+    for (const QString &destination : job.destinations()) {
+        const ErrorPlace named{.destination = destination};
+        if (ErrorPlaces::wordingOf(job.errorMessage, named) != job.errorMessage)
+            return named;
+    }
+    return place;
+}
+
 std::optional<TransferJob> jobFromJson(const Json &entry)
 {
     if (!entry.is_object())
@@ -145,6 +161,7 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     if (entry.contains("keptAside"))
         job.keptAside = JsonValues::stringList(entry["keptAside"]);
     job.notCopied = notCopiedFromJson(entry);
+    job.errorPlace = errorPlaceFromJson(entry, job);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -188,6 +205,9 @@ Json jobToJson(const TransferJob &job)
     object["card"] = job.card ? cardToJson(*job.card) : Json(nullptr);
     object["keptAside"] = JsonValues::fromStringList(job.keptAside);
     object["notCopied"] = notCopiedToJson(job.notCopied);
+    object["errorFile"] = job.errorPlace.file.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.file));
+    object["errorDestination"] =
+        job.errorPlace.destination.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.destination));
     return object;
 }
 

@@ -54,14 +54,14 @@ int textLeft(const QRect &tile)
     return tile.left() + padding + iconSize + 12;
 }
 
-// The error's words on at most two lines, the last one elided. A failure on
-// one of several destinations keeps that destination in view on the second.
+// The error's words on at most two lines, the last one elided. A failure
+// that was met at a file or on a destination keeps them in view on the second.
 QStringList errorLinesFor(const TransferJob &job, const QFont &font, int width)
 {
     const QFontMetrics metrics(font);
     if (const auto place = JobFigures::failurePlace(job)) {
         return {metrics.elidedText(place->wording, Qt::ElideRight, width),
-                metrics.elidedText(HistoryRowDelegate::tr("on %1").arg(place->destination), Qt::ElideMiddle, width)};
+                metrics.elidedText(place->place, Qt::ElideMiddle, width)};
     }
     const QString &text = job.errorMessage;
     QStringList lines;
@@ -394,7 +394,8 @@ bool HistoryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         else if (button == Button::more)
             tip = tr("More actions");
         else if (TransferQueueRules::showsErrorRow(job))
-            tip = job.errorMessage + QStringLiteral("\n\n") + JobFigures::pathsText(job);
+            tip = job.errorMessage + (job.errorPlace.file.isEmpty() ? QString() : QLatin1Char('\n') + job.errorPlace.file)
+                + QStringLiteral("\n\n") + JobFigures::pathsText(job);
         else
             tip = JobFigures::pathsText(job);
         if (const QStringList notes = JobNotes::lines(job); !notes.isEmpty() && !button) {

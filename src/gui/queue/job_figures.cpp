@@ -195,13 +195,19 @@ QString JobFigures::pathsText(const TransferJob &job)
 
 std::optional<JobFigures::FailurePlace> JobFigures::failurePlace(const TransferJob &job)
 {
-    if (job.backupDestinations.isEmpty())
+    const ErrorPlace &place = job.errorPlace;
+    if (place.isEmpty())
         return std::nullopt;
-    // The engine ends such a message with " (on <destination>)".
-    for (const QString &destination : job.destinations()) {
-        const QString suffix = QStringLiteral(" (on %1)").arg(destination);
-        if (job.errorMessage.endsWith(suffix))
-            return FailurePlace{job.errorMessage.chopped(suffix.size()), destination};
+    QString file = place.file;
+    for (const QString &folder : {job.source, place.destination}) {
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (!folder.isEmpty() && file.startsWith(prefix)) {
+            file = file.mid(prefix.size());
+            break;
+        }
     }
-    return std::nullopt;
+    const QString where = file.isEmpty()              ? tr("on %1").arg(place.destination)
+                          : place.destination.isEmpty() ? file
+                                                        : tr("%1 on %2").arg(file, place.destination);
+    return FailurePlace{ErrorPlaces::wordingOf(job.errorMessage, place), where};
 }

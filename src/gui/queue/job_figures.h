@@ -47,14 +47,14 @@ public:
     // The source and every destination, one a line, for a tooltip.
     static QString pathsText(const TransferJob &job);
 
-    // A failure on one destination of several, split into what happened
-    // and where: "Drive is full (on /media/b)" gives "Drive is full" and
-    // "/media/b". Nothing for a job of one destination or an error that
-    // names none.
+    // A failure's wording and, apart from it, where it was met: "Drive is
+    // full (on /media/b)" met at /cards/A/DCIM/C0001.MP4 gives "Drive is
+    // full" and "DCIM/C0001.MP4 on /media/b" (a file by its path inside the
+    // source or the destination). Nothing for a failure that names no place.
     struct FailurePlace
     {
         QString wording;
-        QString destination;
+        QString place;
     };
     static std::optional<FailurePlace> failurePlace(const TransferJob &job);
 };

@@ -140,6 +140,19 @@ private slots:
         QVERIFY2(html.contains(why), qPrintable(html));
         if (damage == "cut" || damage == "garbage")
             QVERIFY2(html.contains(path.toHtmlEscaped()), qPrintable(html)); // where to look
+}
+
+    void htmlNamesWhereTheFailureWasMet()
+    {
+        TransferJob job = finishedJob();
+        job.errorPlace = {.file = "/media/CARD/DCIM/<C0001>.MP4", .destination = "/B"};
+        const QString html = TransferReport::html(job, {});
+        QVERIFY(html.contains(QStringLiteral("<tr><th align=\"left\">Error</th><td>Drive is full (on /B)</td></tr>\n"
+                                             "<tr><th align=\"left\">At file</th><td>/media/CARD/DCIM/&lt;C0001&gt;.MP4</td></tr>\n"
+                                             "<tr><th align=\"left\">On destination</th><td>/B</td></tr>\n")));
+        // A completed job shows no error, nor its place.
+        job.status = TransferStatus::completed;
+        QVERIFY(!TransferReport::html(job, {}).contains(QStringLiteral("At file")));
     }
 
     void recordsFileKeepsExactNames()

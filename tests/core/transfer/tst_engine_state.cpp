@@ -66,7 +66,7 @@ private slots:
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
                             R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500,)"
                             R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true,"card":null,)"
-                            R"("keptAside":[],"notCopied":[]}]})"));
+                            R"("keptAside":[],"notCopied":[],"errorFile":null,"errorDestination":null}]})"));
     }
 
     void roundTrip()
@@ -75,7 +75,8 @@ private slots:
         failed.id = "2";
         failed.status = TransferStatus::failed;
         failed.phase = Phase::failed;
-        failed.errorMessage = "Drive is full";
+        failed.errorMessage = "Drive is full (on /Volumes/Shuttle B)";
+        failed.errorPlace = {.file = "/Volumes/CARD é/DCIM/C0001.MP4", .destination = "/Volumes/Shuttle B"};
         failed.etaSeconds.reset();
         failed.finishedAt = 0;
         failed.currentFile.clear();
@@ -108,12 +109,40 @@ private slots:
         QCOMPARE(loaded.jobs[1].card, failed.card);
         QCOMPARE(loaded.jobs[1].keptAside, failed.keptAside);
         QCOMPARE(loaded.jobs[1].notCopied, failed.notCopied);
+        QCOMPARE(loaded.jobs[1].errorPlace, failed.errorPlace);
         QCOMPARE(loaded.jobs[0].card, std::nullopt);
         for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {
             QCOMPARE(job.status, TransferStatus::queued);
             QCOMPARE(job.phase, Phase::queued);
             QCOMPARE(job.copiedBytes, running.copiedBytes);
         }
+    }
+
+    // Files written before the place of a failure was kept apart: a job of
+    // several destinations named the one in its message.
+    void olderFailureKeepsItsDestination_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QString>("destination");
+        const QByteArray two = R"("backupDestinations":["/b (2)"],)";
+        QTest::newRow("a backup") << two + R"("errorMessage":"Drive is full (on /b (2))")" << "/b (2)";
+        QTest::newRow("the main one") << two + R"("errorMessage":"Drive is full (on /d)")" << "/d";
+        QTest::newRow("a folder not of the job") << two + R"("errorMessage":"Drive is full (on /e)")" << "";
+        QTest::newRow("one destination") << QByteArray(R"("errorMessage":"Drive is full (on /d)")") << "";
+        QTest::newRow("kept apart already")
+            << two + R"("errorMessage":"Drive is full (on /d)","errorDestination":null)" << "";
+    }
+
+    void olderFailureKeepsItsDestination()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(QString, destination);
+        const auto loaded = TransferStateFile::parse(
+            stateWith(R"([{"id":"1","source":"/s","destination":"/d","status":"failed",)" + fields + "}]"));
+        QCOMPARE(loaded.jobs.size(), 1);
+        QCOMPARE(loaded.jobs[0].errorPlace.destination, destination);
+        QVERIFY(loaded.jobs[0].errorPlace.file.isEmpty());
+        QVERIFY(loaded.jobs[0].errorMessage.startsWith("Drive is full (on /")); // the message stays as it was
     }
 
     void wholeFile_data()

@@ -1,11 +1,15 @@
 #include "core/transfer/error_wording.h"
 #include "core/io/file_ops.h"
+#include "core/transfer/transfer_verify.h"
 #include "support/small_drive.h"
+#include "support/test_mounts.h"
 #include "support/transfer_test_support.h"
 
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace TransferTest;
@@ -29,7 +33,7 @@ private slots:
         QTest::newRow("permission under Diskette") << EACCES << "/mnt/Diskette/a.mp4" << "Permission denied";
         QTest::newRow("permission under My Space") << EACCES << "/home/me/My Space/a.mp4" << "Permission denied";
         QTest::newRow("missing") << ENOENT << "/dest/in use/a.mp4" << "Path not found";
-        QTest::newRow("read-only drive") << EROFS << "/media/CARD/a.mp4" << "Access denied";
+        QTest::newRow("read-only drive") << EROFS << "/media/CARD/a.mp4" << "Drive is read-only";
         QTest::newRow("busy") << EBUSY << "/dest/a.mp4" << "File is currently in use";
         QTest::newRow("text busy") << ETXTBSY << "/dest/a.mp4" << "File is currently in use";
         QTest::newRow("locked") << EWOULDBLOCK << "/dest/a.mp4" << "File is locked by another process";
@@ -205,6 +209,91 @@ private slots:
                                                  .arg(home.path("src/a.txt")));
         QCOMPARE(job.copiedFiles, 0);
         QCOMPARE(filesBelow(home.path("out")), QStringList());
+    }
+
+    // Each failure keeps its wording in errorMessage, and carries the file
+    // and the destination it was met at beside it.
+    void failureNamesItsFileAndDestination_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("onBackup"); // met on a backup destination, the job having two
+        QTest::addColumn<QString>("wording");
+        QTest::newRow("source file gone") << "gone" << false << "Path not found";
+        QTest::newRow("drive full") << "full" << false << "Drive is full";
+        QTest::newRow("backup drive full") << "full" << true << "Drive is full";
+        QTest::newRow("copy locked") << "locked" << false << "File is locked by another process";
+        QTest::newRow("copy differs") << "differs" << false << TransferVerify::contentDiffers;
+        QTest::newRow("backup copy differs") << "differs" << true << TransferVerify::contentDiffers;
+        QTest::newRow("read-only drive") << "readOnly" << false << "Drive is read-only";
+        QTest::newRow("read-only backup drive") << "readOnly" << true << "Drive is read-only";
+    }
+
+    void failureNamesItsFileAndDestination()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, onBackup);
+        QFETCH(QString, wording);
+        TempDataFolder home;
+        const QString clip = home.path("card/C0001.MP4");
+        // Large enough to be written under a temporary name a test can reach.
+        QVERIFY(writeFile(clip, patternBytes(3 * 512 * 1024, 5)));
+        QString failing = home.path("out");
+        std::optional<TestSupport::SmallDrive> small;
+        std::optional<TestSupport::BindMount> readOnly;
+        int lockedCopy = -1;
+        if (failure == "full") {
+            small.emplace(4 << 20);
+            REQUIRE_SMALL_DRIVE(*small);
+            failing = small->path("out");
+        } else if (failure == "readOnly") {
+            QVERIFY(QDir().mkpath(home.path("drive")));
+            readOnly.emplace(home.path("drive"), home.path("read-only"), true);
+            REQUIRE_MOUNTED(*readOnly);
+            failing = home.path("read-only/out");
+        } else if (failure == "locked") {
+            // Another writer holds the copy.
+            const QString partial = temporaryFor(failing + "/C0001.MP4");
+            QVERIFY(writeFile(partial, patternBytes(1024, 5)));
+            lockedCopy = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(lockedCopy >= 0);
+            QCOMPARE(::flock(lockedCopy, LOCK_EX | LOCK_NB), 0);
+        }
+        bool filled = false;
+        TransferEngine engine(TransferEngine::Options{
+            .persistState = false,
+            .hooks = {.beforeCopying =
+                          [&] {
+                              if (failure == "gone")
+                                  QFile::remove(clip);
+                          },
+                      .beforeVerify =
+                          [&](const QString &copy) {
+                              QFile file(copy);
+                              if (failure == "differs" && copy.startsWith(failing) && file.open(QIODevice::ReadWrite)
+                                  && file.seek(100))
+                                  file.write("X");
+                          },
+                      .beforeRead =
+                          [&] {
+                              if (small && !std::exchange(filled, true))
+                                  small->fillUp();
+                          }}});
+        if (failure != "differs")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TRANSFER ERROR: "));
+        AddJobRequest request{.source = home.path("card"), .destination = failing, .verifyCopies = true};
+        if (onBackup) {
+            request.destination = home.path("main");
+            request.backupDestinations = {failing};
+        }
+        const TransferJob job = runToEnd(engine, request);
+        if (lockedCopy >= 0)
+            ::close(lockedCopy);
+        QCOMPARE(job.status, TransferStatus::failed);
+        // Worded as it always was: a job of several destinations names the one.
+        QCOMPARE(job.errorMessage, onBackup ? QStringLiteral("%1 (on %2)").arg(wording, failing) : wording);
+        QCOMPARE(job.errorPlace.file, clip);
+        // A file gone from the card was met on no destination.
+        QCOMPARE(job.errorPlace.destination, failure == "gone" ? QString() : failing);
     }
 
     void anyErrorEndsTheJob_data()

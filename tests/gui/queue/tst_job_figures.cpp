@@ -184,35 +184,54 @@ private slots:
     {
         QTest::addColumn<QStringList>("backups");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("wording");
-        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("file");        // where the engine met it
+        QTest::addColumn<QString>("destination"); // where the engine met it
+        QTest::addColumn<QString>("wording");     // empty: no place shown
+        QTest::addColumn<QString>("place");
         const QStringList two{"/media/shuttle", "/media/raid (2)"};
-        QTest::newRow("a backup") << two << "Drive is full (on /media/shuttle)" << "Drive is full" << "/media/shuttle";
-        QTest::newRow("brackets in the path")
-            << two << "Permission denied (on /media/raid (2))" << "Permission denied" << "/media/raid (2)";
-        QTest::newRow("the main one") << two << "Drive is full (on /footage/A)" << "Drive is full" << "/footage/A";
-        QTest::newRow("a folder not of the job") << two << "Drive is full (on /elsewhere)" << "" << "";
-        QTest::newRow("names none") << two << "Source folder not found" << "" << "";
-        // One destination: the engine names none, whatever the text says.
-        QTest::newRow("one destination") << QStringList{} << "Drive is full (on /footage/A)" << "" << "";
+        QTest::newRow("a backup") << two << "Drive is full (on /media/shuttle)" << "" << "/media/shuttle"
+                                  << "Drive is full" << "on /media/shuttle";
+        QTest::newRow("brackets in the path") << two << "Permission denied (on /media/raid (2))" << ""
+                                              << "/media/raid (2)" << "Permission denied" << "on /media/raid (2)";
+        QTest::newRow("a file on the main one")
+            << two << "Drive is full (on /footage/A)" << "/cards/A/DCIM/C0001.MP4" << "/footage/A" << "Drive is full"
+            << "DCIM/C0001.MP4 on /footage/A";
+        QTest::newRow("one destination") << QStringList{} << "Verification failed: copied file does not match source"
+                                         << "/cards/A/C0001.MP4" << "/footage/A"
+                                         << "Verification failed: copied file does not match source"
+                                         << "C0001.MP4 on /footage/A";
+        QTest::newRow("a file on no destination")
+            << QStringList{} << "Path not found" << "/cards/A/C0001.MP4" << "" << "Path not found" << "C0001.MP4";
+        QTest::newRow("a file the job writes")
+            << QStringList{} << "Checksum manifest not written: Drive is full" << "/footage/A/ascmhl/x.mhl"
+            << "/footage/A" << "Checksum manifest not written: Drive is full" << "ascmhl/x.mhl on /footage/A";
+        QTest::newRow("a file elsewhere") << QStringList{} << "Path not found" << "/other/C0001.MP4" << ""
+                                          << "Path not found" << "/other/C0001.MP4";
+        QTest::newRow("names none") << two << "Source folder not found" << "" << "" << "" << "";
+        // The text alone never makes a place.
+        QTest::newRow("only the text") << two << "Drive is full (on /media/shuttle)" << "" << "" << "" << "";
     }
 
     void failurePlace()
     {
         QFETCH(QStringList, backups);
         QFETCH(QString, error);
-        QFETCH(QString, wording);
+        QFETCH(QString, file);
         QFETCH(QString, destination);
+        QFETCH(QString, wording);
+        QFETCH(QString, place);
         TransferJob job;
         job.status = TransferStatus::failed;
+        job.source = QStringLiteral("/cards/A");
         job.destination = QStringLiteral("/footage/A");
         job.backupDestinations = backups;
         job.errorMessage = error;
-        const auto place = JobFigures::failurePlace(job);
-        QCOMPARE(place.has_value(), !destination.isEmpty());
-        if (place) {
-            QCOMPARE(place->wording, wording);
-            QCOMPARE(place->destination, destination);
+        job.errorPlace = {.file = file, .destination = destination};
+        const auto shown = JobFigures::failurePlace(job);
+        QCOMPARE(shown.has_value(), !wording.isEmpty());
+        if (shown) {
+            QCOMPARE(shown->wording, wording);
+            QCOMPARE(shown->place, place);
         }
     }
 

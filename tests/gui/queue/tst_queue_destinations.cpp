@@ -87,6 +87,19 @@ private slots:
                                                      "also to /media/raid/2025/CARD"));
         QVERIFY(rowTooltip(list, 0).startsWith(QStringLiteral("Drive is full (on /media/raid/2025/CARD)\n\n/cards/3")));
     }
+
+    void historyRowNamesTheFileAFailureWasMetAt()
+    {
+        TransferJob failed = jobTo("5", TransferStatus::failed, {}, QStringLiteral("Drive is full"));
+        failed.errorPlace = {.file = QStringLiteral("/cards/5/DCIM/C0001.MP4"), .destination = failed.destination};
+        TransferQueuePanel panel(backendOf({failed}));
+        panel.resize(520, 800);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseClick(panel.findChild<HistoryHeader *>(), Qt::LeftButton);
+        QCOMPARE(rowTooltip(panel.historyList(), 0),
+                 QStringLiteral("Drive is full\n/cards/5/DCIM/C0001.MP4\n\n/cards/5\nto /footage/5"));
+    }
 };
 
 QTEST_MAIN(TestQueueDestinations)

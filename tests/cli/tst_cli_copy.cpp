@@ -238,8 +238,10 @@ private slots:
         const CliResult result = runCli(m_home->path(), arguments);
         QCOMPARE(result.exitCode, 1);
         const QString err = QString::fromLocal8Bit(result.err);
-        const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        // The diagnostic log may come first; the job's own lines end the output.
+        QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 3, qPrintable(err));
+        lines = lines.mid(lines.size() - 3);
         QCOMPARE(lines[0], QStringLiteral("tovanel-cli: Drive is read-only"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("  file: %1/").arg(m_source)), qPrintable(err));
         QCOMPARE(lines[2], QStringLiteral("  destination: %1").arg(destination));

@@ -110,7 +110,7 @@ ErrorPlace errorPlaceFromJson(const Json &entry, const TransferJob &job)
     // Written before the destination was kept apart: a job of several named
     // it at the end of the message.
     for (const QString &destination : job.destinations()) {
-        const ErrorPlace named{.destination = destination};
+        const ErrorPlace named{.file = {}, .destination = destination};
         if (ErrorPlaces::wordingOf(job.errorMessage, named) != job.errorMessage)
             return named;
     }

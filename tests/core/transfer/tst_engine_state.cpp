@@ -124,13 +124,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("fields");
         QTest::addColumn<QString>("destination");
-        const QByteArray two = R"("backupDestinations":["/b (2)"],)";
-        QTest::newRow("a backup") << two + R"("errorMessage":"Drive is full (on /b (2))")" << "/b (2)";
-        QTest::newRow("the main one") << two + R"("errorMessage":"Drive is full (on /d)")" << "/d";
-        QTest::newRow("a folder not of the job") << two + R"("errorMessage":"Drive is full (on /e)")" << "";
-        QTest::newRow("one destination") << QByteArray(R"("errorMessage":"Drive is full (on /d)")") << "";
+        const QByteArray two = R"j("backupDestinations":["/b (2)"],)j";
+        QTest::newRow("a backup") << two + R"j("errorMessage":"Drive is full (on /b (2))")j" << "/b (2)";
+        QTest::newRow("the main one") << two + R"j("errorMessage":"Drive is full (on /d)")j" << "/d";
+        QTest::newRow("a folder not of the job") << two + R"j("errorMessage":"Drive is full (on /e)")j" << "";
+        QTest::newRow("one destination") << QByteArray(R"j("errorMessage":"Drive is full (on /d)")j") << "";
         QTest::newRow("kept apart already")
-            << two + R"("errorMessage":"Drive is full (on /d)","errorDestination":null)" << "";
+            << two + R"j("errorMessage":"Drive is full (on /d)","errorDestination":null)j" << "";
     }
 
     void olderFailureKeepsItsDestination()

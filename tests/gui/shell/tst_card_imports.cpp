@@ -347,7 +347,7 @@ private slots:
         QTRY_VERIFY(allEnded(app.jobs()));
         for (const QString &root : {m_home->path("footage/EOS_DIGITAL"), m_home->path("shuttle/EOS_DIGITAL")}) {
             QCOMPARE(TestFiles::readFile(root + "/100CANON/IMG_0001.JPG"), QByteArray("jpeg one"));
-            QCOMPARE(TestFiles::readFile(root + "/C0001.MP4"), QByteArray("clip"));
+            QCOMPARE(TestFiles::readFile(root + "/CLIP/C0001.MP4"), QByteArray("clip"));
             QVERIFY2(QFileInfo::exists(root + "/tovanel.xxh128"), qPrintable(root));
         }
     }

@@ -272,32 +272,25 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         y += destinationLine;
     }
 
-    if (hasErrorBlock(job)) {
+    const QFont alertFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
+    const int alertLeft = left + 19;
+    // A block of lines behind an alert mark: the failure in red, what was not copied in amber.
+    const auto paintAlert = [&](const QColor &colour, const QStringList &lines) {
         y += 4;
-        Icons::paint(*painter, Icons::Shape::alert, QRectF(left, y + 1, 13, 13), Theme::red);
-        const QFont errorFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
-        painter->setFont(errorFont);
-        painter->setPen(Theme::red);
-        const int errorLeft = left + 19;
-        for (const QString &line : errorLinesFor(job, errorFont, right - errorLeft)) {
-            painter->drawText(QRect(errorLeft, y, right - errorLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+        Icons::paint(*painter, Icons::Shape::alert, QRectF(left, y + 1, 13, 13), colour);
+        painter->setFont(alertFont);
+        painter->setPen(colour);
+        const QFontMetrics metrics(alertFont);
+        for (const QString &line : lines) {
+            painter->drawText(QRect(alertLeft, y, right - alertLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter,
+                              metrics.elidedText(line, Qt::ElideRight, right - alertLeft));
             y += errorLine;
         }
-    }
-
-    if (const QStringList notes = JobNotes::summaryLines(job); !notes.isEmpty()) {
-        y += 4;
-        Icons::paint(*painter, Icons::Shape::alert, QRectF(left, y + 1, 13, 13), Theme::amber);
-        const QFont notesFont = fontOf(option.font, Theme::fontSecondary + 1, QFont::DemiBold);
-        painter->setFont(notesFont);
-        painter->setPen(Theme::amber);
-        const int notesLeft = left + 19;
-        for (const QString &line : notes) {
-            painter->drawText(QRect(notesLeft, y, right - notesLeft, errorLine), Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(notesFont).elidedText(line, Qt::ElideRight, right - notesLeft));
-            y += errorLine;
-        }
-    }
+    };
+    if (hasErrorBlock(job))
+        paintAlert(Theme::red, errorLinesFor(job, alertFont, right - alertLeft));
+    if (const QStringList notes = JobNotes::summaryLines(job); !notes.isEmpty())
+        paintAlert(Theme::amber, notes);
 
     // Line 3: when, how much, how long; "Safe to format" and the buttons at the right.
     const HistoryCardState card = cardStateOf(job);

@@ -4,6 +4,7 @@
 #include "job_report.h"
 
 #include "core/presets/destination_template.h"
+#include "core/transfer/job_notes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,7 +171,7 @@ private:
         const QString notes = JobReport::notesText(job);
         switch (job.status) {
         case TransferStatus::completed:
-            m_exitCode = ExitCode::completed;
+            m_exitCode = JobNotes::leftSomethingOut(job) ? ExitCode::leftSomethingOut : ExitCode::completed;
             if (!m_json)
                 writeOut((summary + QLatin1Char('\n') + notes).toLocal8Bit());
             break;

@@ -12,6 +12,9 @@ namespace ExitCode {
 constexpr int completed = 0;
 constexpr int failed = 1;
 constexpr int usage = 2;
+// Completed, but something on the source is not on the destinations (files
+// kept aside, entries that are no files): named under the summary.
+constexpr int leftSomethingOut = 3;
 constexpr int interrupted = 130;
 }
 

@@ -163,7 +163,7 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("a.jpg"), m_source + QStringLiteral("/DCIM/100/link.jpg")));
         const QStringList extra = json ? QStringList{"--json", "--records"} : QStringList();
         const CliResult result = runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options + extra);
-        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.exitCode, 3); // completed, but not everything on the card is on the destination
         QCOMPARE(readFile(m_destination + "/DCIM/100/a.jpg"), QByteArray(70000, 'a'));
         if (!json) {
             QCOMPARE(result.out.split('\n').value(1), QByteArray("Kept aside: DCIM/100/a.jpg (a different file has this name)"));
@@ -188,6 +188,40 @@ private slots:
             QVERIFY(!file.value("verified").toBool());
         }
         QVERIFY(recorded);
+    }
+
+    void renamedFilesAreNamed_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << false;
+        QTest::newRow("json") << true;
+    }
+
+    void renamedFilesAreNamed()
+    {
+        // A second card whose clip has the name of the first card's: copied
+        // beside it, and said so, also when the same command runs again.
+        QFETCH(bool, json);
+        const QStringList options{"--verify", "--sort", "mirror", "--duplicates", "rename"};
+        QCOMPARE(runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options).exitCode, 0);
+        writeFile(m_source + QStringLiteral("/DCIM/100/a.jpg"), QByteArray(70000, 'z'));
+        const QStringList extra = json ? QStringList{"--json"} : QStringList();
+        for (int run = 0; run < 2; ++run) {
+            const CliResult result =
+                runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options + extra);
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(readFile(m_destination + "/DCIM/100/a (1).jpg"), QByteArray(70000, 'z'));
+            if (!json) {
+                QVERIFY2(result.out.startsWith("Completed (verified): 4 of 4 files"), result.out.constData());
+                QCOMPARE(QString::fromUtf8(result.out.split('\n').value(1)),
+                         QStringLiteral("Renamed: DCIM/100/a.jpg \u2192 a (1).jpg (a different file has this name)"));
+                continue;
+            }
+            const QList<QJsonObject> lines = jsonLines(result.out);
+            QVERIFY(!lines.isEmpty());
+            QCOMPARE(lines.last().value("renamed").toArray(),
+                     QJsonArray({QJsonObject{{"path", "DCIM/100/a.jpg"}, {"as", "a (1).jpg"}}}));
+        }
     }
 
     void failureExitsOneWithTheReasonOnStandardError_data()

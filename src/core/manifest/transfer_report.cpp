@@ -82,6 +82,17 @@ QString incompleteness(const TransferJob &job, const QList<FileRecord> &latest, 
     return text;
 }
 
+// A heading and its notes; nothing when there are none.
+QString noteList(const QString &heading, const QStringList &notes)
+{
+    if (notes.isEmpty())
+        return {};
+    QString text = QStringLiteral("<h2>%1</h2>\n<ul>\n").arg(heading);
+    for (const QString &note : notes)
+        text += QStringLiteral("<li>%1</li>\n").arg(note.toHtmlEscaped());
+    return text + QStringLiteral("</ul>\n");
+}
+
 } // namespace
 
 QList<FileRecord> latestRecords(const QList<FileRecord> &records)
@@ -142,12 +153,8 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const 
     }
     text += QStringLiteral("</table>\n");
     // Named before the list of copies: what the job did not copy.
-    if (const QStringList notes = JobNotes::lines(job); !notes.isEmpty()) {
-        text += QStringLiteral("<h2>Not copied</h2>\n<ul>\n");
-        for (const QString &note : notes)
-            text += QStringLiteral("<li>%1</li>\n").arg(note.toHtmlEscaped());
-        text += QStringLiteral("</ul>\n");
-    }
+    text += noteList(QStringLiteral("Not copied"), JobNotes::notCopiedLines(job));
+    text += noteList(QStringLiteral("Renamed"), JobNotes::renamedLines(job));
     text += QStringLiteral("<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
     text += QStringLiteral("<tr><th>File</th><th>Size</th><th>Copy</th><th>Outcome</th><th>Verified</th><th>%1</th></tr>\n")
                 .arg(hashAlgorithmLabel(job.hashAlgorithm));

@@ -28,6 +28,11 @@ QString notCopiedLine(const NotCopiedEntry &entry)
     return tr("Not copied: %1 (%2)").arg(entry.path, entry.reason);
 }
 
+QString renamedLine(const RenamedFile &file)
+{
+    return tr("Renamed: %1 \u2192 %2 (a different file has this name)").arg(file.path, file.as);
+}
+
 QString leftBehindLine(const CardOrigin &card)
 {
     if (card.leftBehindFiles <= 0)
@@ -38,7 +43,7 @@ QString leftBehindLine(const CardOrigin &card)
     return tr("%1 files on the card were not imported: %2").arg(card.leftBehindFiles).arg(where);
 }
 
-QStringList lines(const TransferJob &job)
+QStringList notCopiedLines(const TransferJob &job)
 {
     QStringList notes;
     if (job.card && job.card->leftBehindFiles > 0)
@@ -48,6 +53,24 @@ QStringList lines(const TransferJob &job)
     for (const NotCopiedEntry &entry : job.notCopied)
         notes.append(notCopiedLine(entry));
     return notes;
+}
+
+QStringList renamedLines(const TransferJob &job)
+{
+    QStringList notes;
+    for (const RenamedFile &file : job.renamed)
+        notes.append(renamedLine(file));
+    return notes;
+}
+
+QStringList lines(const TransferJob &job)
+{
+    return notCopiedLines(job) + renamedLines(job);
+}
+
+bool leftSomethingOut(const TransferJob &job)
+{
+    return !job.keptAside.isEmpty() || !job.notCopied.isEmpty() || (job.card && job.card->leftBehindFiles > 0);
 }
 
 QStringList summaryLines(const TransferJob &job)
@@ -66,6 +89,14 @@ QStringList summaryLines(const TransferJob &job)
             entries.append(QStringLiteral("%1 (%2)").arg(entry.path, entry.reason));
         notes.append(countOf(job.notCopied.size(), "1 entry not copied: %1", "%1 entries not copied: %2")
                          .arg(entries.join(QStringLiteral(", "))));
+    }
+    if (!job.renamed.isEmpty()) {
+        QStringList files;
+        for (const RenamedFile &file : job.renamed)
+            files.append(QStringLiteral("%1 \u2192 %2").arg(file.path, file.as));
+        notes.append(countOf(job.renamed.size(), "1 file renamed (a different file has this name): %1",
+                             "%1 files renamed (a different file has this name): %2")
+                         .arg(files.join(QStringLiteral(", "))));
     }
     return notes;
 }

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// What a job says beside its status about what it did not copy: files kept
+// What a job says beside its status about what it did not copy (files kept
 // aside, entries of the source that are no files or could not be read, files
-// a card import left on the card. The same words in the CLI, the report and
-// the history row.
+// a card import left on the card) and about files copied under another name.
+// The same words in the CLI, the report and the history row.
 namespace JobNotes {
 
 // "Kept aside: DCIM/100/C0001.MP4 (a different file has this name)"
@@ -16,12 +16,21 @@ QString keptAsideLine(const QString &path);
 // "Not copied: DCIM/link.JPG (symbolic link)"
 QString notCopiedLine(const NotCopiedEntry &entry);
 
+// "Renamed: DCIM/100/C0001.MP4 → C0001 (1).MP4 (a different file has this name)"
+QString renamedLine(const RenamedFile &file);
+
 // "12 files on the card were not imported: PRIVATE/M4ROOT/SUB, AUDIO";
 // empty when the import left nothing behind.
 QString leftBehindLine(const CardOrigin &card);
 
-// Every note, one line per file (what a card import left, by place).
+// What the job did not copy, one line per file (what a card import left, by place).
+QStringList notCopiedLines(const TransferJob &job);
+// The files copied under another name, one line each.
+QStringList renamedLines(const TransferJob &job);
+// Every note: what was not copied, then what was renamed.
 QStringList lines(const TransferJob &job);
+// Something on the source is not on the destinations.
+bool leftSomethingOut(const TransferJob &job);
 // The notes in at most one line per kind, for a row of the history:
 // "2 files kept aside (a different file has this name): DCIM/a.MP4, DCIM/b.MP4".
 QStringList summaryLines(const TransferJob &job);

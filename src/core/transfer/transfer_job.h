@@ -45,6 +45,15 @@ struct NotCopiedEntry
     bool operator==(const NotCopiedEntry &) const = default;
 };
 
+// A file copied under another name because a different file holds its own.
+struct RenamedFile
+{
+    QString path; // below the source folder
+    QString as;   // the name the copy got ("C0001 (1).MP4")
+
+    bool operator==(const RenamedFile &) const = default;
+};
+
 // One copy job. Field names are also the keys of the state file.
 struct TransferJob
 {
@@ -94,6 +103,8 @@ struct TransferJob
     // What the source holds that is not copied: links, pipes, sockets,
     // devices, and entries that could not be read.
     QList<NotCopiedEntry> notCopied;
+    // Files copied under another name (the rule is rename): said, never silent.
+    QList<RenamedFile> renamed;
 
     // The main destination first, then the backups.
     QStringList destinations() const { return QStringList{destination} + backupDestinations; }

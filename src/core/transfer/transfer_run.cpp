@@ -42,6 +42,19 @@ bool keptAsideAnywhere(const QList<FileRecord> &records)
                        [](const FileRecord &record) { return record.outcome == FileOutcome::keptAside; });
 }
 
+// The name a copy got when it is not the source's own: the rule is rename
+// and a different file held that name. Found from the names, so a resumed
+// run that finds its earlier renamed copy still says so.
+std::optional<QString> renamedAs(const QByteArray &relative, const QList<FileRecord> &records)
+{
+    const QByteArray name = relative.mid(relative.lastIndexOf('/') + 1);
+    for (const FileRecord &record : records) {
+        if (record.outcome != FileOutcome::keptAside && record.destinationPath.name() != name)
+            return QString::fromUtf8(record.destinationPath.name());
+    }
+    return std::nullopt;
+}
+
 // The run no longer owns its job: cleared from the history while the run
 // still held it, or given up on by the engine. The run just ends.
 struct JobVanished
@@ -202,6 +215,7 @@ bool TransferRun::begin()
     j.totalFiles = j.copiedFiles = j.verifiedFiles = j.totalBytes = j.copiedBytes = 0;
     j.keptAside.clear();
     j.notCopied.clear();
+    j.renamed.clear();
     j.progress = j.speedBytesPerSec = 0.0;
     j.etaSeconds.reset();
     m_shared.announce(SaveRequest::ordinary);
@@ -605,6 +619,8 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
         const bool keptAside = keptAsideAnywhere(file.records);
         if (keptAside)
             j.keptAside.append(QString::fromUtf8(file.source.relative));
+        if (const auto as = renamedAs(file.source.relative, file.records))
+            j.renamed.append({.path = QString::fromUtf8(file.source.relative), .as = *as});
         if (!file.source.primedAsDone && !keptAside)
             j.copiedFiles += 1;
         else if (file.source.primedAsDone && keptAside)

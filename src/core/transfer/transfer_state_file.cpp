@@ -101,6 +101,35 @@ Json notCopiedToJson(const QList<NotCopiedEntry> &entries)
     return list;
 }
 
+QList<RenamedFile> renamedFromJson(const Json &entry)
+{
+    QList<RenamedFile> files;
+    const auto it = entry.find("renamed");
+    if (it == entry.end() || !it->is_array())
+        return files;
+    for (const Json &item : *it) {
+        if (!item.is_object())
+            continue;
+        RenamedFile renamed{.path = JsonValues::optionalText(item, "path").value_or(QString()),
+                            .as = JsonValues::optionalText(item, "as").value_or(QString())};
+        if (!renamed.path.isEmpty() && !renamed.as.isEmpty())
+            files.append(renamed);
+    }
+    return files;
+}
+
+Json renamedToJson(const QList<RenamedFile> &files)
+{
+    Json list = Json::array();
+    for (const RenamedFile &file : files) {
+        Json item = Json::object();
+        item["path"] = utf8(file.path);
+        item["as"] = utf8(file.as);
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
 ErrorPlace errorPlaceFromJson(const Json &entry, const TransferJob &job)
 {
     ErrorPlace place{.file = JsonValues::optionalText(entry, "errorFile").value_or(QString()),
@@ -162,6 +191,7 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
         job.keptAside = JsonValues::stringList(entry["keptAside"]);
     job.notCopied = notCopiedFromJson(entry);
     job.errorPlace = errorPlaceFromJson(entry, job);
+    job.renamed = renamedFromJson(entry);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -208,6 +238,7 @@ Json jobToJson(const TransferJob &job)
     object["errorFile"] = job.errorPlace.file.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.file));
     object["errorDestination"] =
         job.errorPlace.destination.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.destination));
+    object["renamed"] = renamedToJson(job.renamed);
     return object;
 }
 

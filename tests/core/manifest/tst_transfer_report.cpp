@@ -85,6 +85,22 @@ private slots:
         QVERIFY(!html.contains("<b>.jpg"));
     }
 
+    void htmlSaysWhatWasNotCopiedAndWhatWasRenamed()
+    {
+        TransferJob job = finishedJob();
+        job.keptAside = {"DCIM/100/C0001.MP4"};
+        job.renamed = {{.path = "DCIM/100/C0002.MP4", .as = "C0002 (1).MP4"}};
+        const QString html = TransferReport::html(job, {});
+        const qsizetype notCopied = html.indexOf(QStringLiteral("<h2>Not copied</h2>"));
+        const qsizetype renamed = html.indexOf(QStringLiteral("<h2>Renamed</h2>"));
+        QVERIFY(notCopied > 0 && renamed > notCopied);
+        const qsizetype keptAsideLine = html.indexOf(QStringLiteral("Kept aside: DCIM/100/C0001.MP4"));
+        const qsizetype renamedLine =
+            html.indexOf(QStringLiteral("Renamed: DCIM/100/C0002.MP4 \u2192 C0002 (1).MP4 (a different file has this name)"));
+        QVERIFY(keptAsideLine > notCopied && keptAsideLine < renamed);
+        QVERIFY(renamedLine > renamed);
+    }
+
     void reportOfIncompleteRecordsSaysSo_data()
     {
         // Five files copied, their records written; then the file is damaged.

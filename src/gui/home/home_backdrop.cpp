@@ -47,7 +47,7 @@ void paintGlow(QPainter &painter, const QRectF &glow)
         QColor c = colour;
         c.setAlpha(Theme::glowAlpha);
         gradient.setColorAt(0.0, c);
-        c.setAlpha(45);
+        c.setAlpha(Theme::glowHalfwayAlpha);
         gradient.setColorAt(0.45, c);
         c.setAlpha(0);
         gradient.setColorAt(1.0, c);

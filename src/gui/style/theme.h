@@ -15,15 +15,20 @@ inline const QColor surface{255, 255, 255, 15};       // white at 6 %
 inline const QColor surfaceHover{255, 255, 255, 26};
 inline const QColor border{255, 255, 255, 31};        // white at 12 %
 inline const QColor text{255, 255, 255};
-inline const QColor secondaryText{255, 255, 255, 179}; // white at 70 %
-inline const QColor hintText{255, 255, 255, 115};      // white at 45 %
+inline const QColor secondaryText{255, 255, 255, 199}; // white at 78 %
+// Hints and placeholders: white at 67 %, at least 4.5:1 on every background
+// they are drawn on, a hovered field on the card's glass too (45 % measured
+// 4.0:1 on a hovered tile of the window). Secondary text stays a step above.
+inline const QColor hintText{255, 255, 255, 171};
 
 // The frosted glass of the card and the panels, over the blurred backdrop:
 // a faint white fill and a sheen that fades from the top edge.
 inline const QColor glassFill{255, 255, 255, 14};
 inline const QColor glassSheen{255, 255, 255, 18};
-// How strong the glow behind the card is at its centre (of 255).
-inline constexpr int glowAlpha = 110;
+// How strong the glow behind the card is at its centre and halfway out (of
+// 255): faint enough that every text colour on the glass above it keeps 4.5:1.
+inline constexpr int glowAlpha = 26;
+inline constexpr int glowHalfwayAlpha = 10;
 
 inline const QColor accent{0x7C, 0x3A, 0xED};          // violet
 inline const QColor accentHover{0x8B, 0x5C, 0xF6};
@@ -33,7 +38,7 @@ inline const QColor cyan{0x22, 0xD3, 0xEE};
 inline const QColor green{0x22, 0xC5, 0x5E};
 inline const QColor amber{0xF5, 0x9E, 0x0B};
 inline const QColor lightBlue{0x7D, 0xD3, 0xFC};
-inline const QColor red{0xEF, 0x44, 0x44};
+inline const QColor red{0xF8, 0x71, 0x71}; // light enough for text on a tile
 inline const QColor orange{0xF9, 0x73, 0x16};
 
 inline constexpr int radiusButton = 14;

@@ -11,6 +11,8 @@ PACKAGES += dbus-daemon dosfstools desktop-file-utils
 PACKAGES += exfatprogs exfat-fuse
 # Tests only: checking manifests with the schemas, checksum files with their own tools.
 PACKAGES += libxml2-utils xxhash
+# Tests only: events handed to the window system's queue, as a mouse gives them.
+PACKAGES += qt6-base-private-dev
 PREFIX ?= /usr/local
 # Only the benchmark needs these (the card image: mount, e2fsprogs, util-linux); rsync is optional there.
 BENCH_PACKAGES := openssl time mount e2fsprogs util-linux

@@ -53,11 +53,14 @@ TransferCard::TransferCard(PresetStore &presetStore, TransferEngine &engine, QWi
     // The scroll area hides its content's size changes from this widget's
     // host; pass them on.
     m_setup->installEventFilter(this);
+    // The job's rules end the set-up: at the foot of the card while all
+    // fits, and scrolled with the rest when the card is short, so that the
+    // source and destination are never the part a short window hides.
+    m_rules = buildRules();
+    static_cast<QVBoxLayout *>(m_setup->layout())->addWidget(m_rules);
     layout->addWidget(m_scroll, 1);
     // Room the set-up leaves when it shows only whole controls.
     layout->addStretch(0);
-    m_rules = buildRules();
-    layout->addWidget(m_rules);
     m_footer = new CardFooter(this);
     connect(m_footer, &CardFooter::startRequested, this, [this] { handJobToEngine(true); });
     connect(m_footer, &CardFooter::queueRequested, this, [this] { handJobToEngine(false); });
@@ -108,7 +111,7 @@ QWidget *TransferCard::buildRules()
     auto *rules = new QWidget(this);
     rules->setObjectName(QStringLiteral("jobRules"));
     auto *column = new QVBoxLayout(rules);
-    column->setContentsMargins(Theme::spaceXl, Theme::spaceXs, Theme::spaceXl, Theme::spaceXs);
+    column->setContentsMargins(0, Theme::spaceXs, 0, 0);
     column->setSpacing(Theme::spaceS);
     column->addWidget(buildManifestRow(rules));
     auto *badges = new QWidget(rules);
@@ -224,13 +227,12 @@ int TransferCard::heightForWidth(int width) const
     const auto partFor = [width](const QWidget *part) {
         return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
     };
-    return partFor(m_setup) + partFor(m_rules) + partFor(m_footer);
+    return partFor(m_setup) + partFor(m_footer);
 }
 
 QSize TransferCard::minimumSizeHint() const
 {
-    return {m_setup->minimumSizeHint().width(),
-            m_rules->minimumSizeHint().height() + m_footer->minimumSizeHint().height() + 96};
+    return {m_setup->minimumSizeHint().width(), m_footer->minimumSizeHint().height() + 96};
 }
 
 bool TransferCard::eventFilter(QObject *watched, QEvent *event)
@@ -253,7 +255,7 @@ void TransferCard::showWholeControlsOnly()
     const auto partFor = [this](const QWidget *part) {
         return part->hasHeightForWidth() ? part->heightForWidth(width()) : part->sizeHint().height();
     };
-    const int room = height() - partFor(m_rules) - partFor(m_footer);
+    const int room = height() - partFor(m_footer);
     // The set-up is taller than its room: it scrolls, and its view ends under
     // the last control it shows whole, so none is cut in half at rest.
     int bottom = QWIDGETSIZE_MAX;

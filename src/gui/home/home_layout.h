@@ -16,9 +16,9 @@ inline constexpr int cardMinWidth = 520;
 inline constexpr int queueMinWidth = 420;
 // Narrower than this, the card and the queue go into one column.
 inline constexpr int columnsMinWidth = cardMinWidth + sectionGap + queueMinWidth;
-// Below this height the card's buttons and a few queue rows would not both
-// fit beside each other; one scrolling column shows them better.
-inline constexpr int columnsMinHeight = 440;
+// Below this height the card would not show its set-up down to the source
+// and its buttons beside the queue; one scrolling column shows them better.
+inline constexpr int columnsMinHeight = 540;
 inline constexpr int glowWidth = 640;
 inline constexpr int glowHeight = 420;
 inline constexpr int settingsPanelWidth = 340;

@@ -117,9 +117,9 @@ void ActiveTile::setJob(const TransferJob &job)
     m_copiedFiles = int(job.copiedFiles);
     m_totalFiles = int(job.totalFiles);
     m_copiedAny = job.copiedFiles > 0 || job.copiedBytes > 0;
-    m_source->setText(job.source);
+    m_source->setPaths({}, {job.source});
     m_source->setToolTip(job.source);
-    m_destination->setText(tr("to %1").arg(job.destination));
+    m_destination->setPaths(tr("to "), {job.destination});
     m_destination->setToolTip(job.destination);
     m_backups->setPaths(JobFigures::backupsPrefix(), job.backupDestinations);
     m_backups->setToolTip(job.backupDestinations.join(QLatin1Char('\n')));

@@ -250,7 +250,7 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(Theme::text);
     const int sourceWidth = statusRect.left() - 10 - left;
     painter->drawText(QRect(left, y, sourceWidth, sourceLine), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(sourceFont).elidedText(job.source, Qt::ElideMiddle, sourceWidth));
+                      ElidedPaths::shorten(QFontMetrics(sourceFont), job.source, sourceWidth));
     y += sourceLine + 2;
 
     // Line 2: where it went; with the time below, this tells two runs of one
@@ -258,9 +258,10 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFont smallFont = fontOf(option.font, Theme::fontSecondary + 1);
     painter->setFont(smallFont);
     painter->setPen(Theme::secondaryText);
-    const QString destination = tr("to %1").arg(job.destination);
+    const QString to = tr("to ");
+    const QFontMetrics smallMetrics(smallFont);
     painter->drawText(QRect(left, y, right - left, destinationLine), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(smallFont).elidedText(destination, Qt::ElideMiddle, right - left));
+                      to + ElidedPaths::shorten(smallMetrics, job.destination, right - left - smallMetrics.horizontalAdvance(to)));
     y += destinationLine;
     if (!job.backupDestinations.isEmpty()) {
         const QFontMetrics metrics(smallFont);

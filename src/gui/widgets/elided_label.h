@@ -13,6 +13,8 @@ public:
     explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    // What the label shows at its width, lines apart by '\n'.
+    QString shownText() const { return layoutLines(width()).join(QLatin1Char('\n')); }
     void setText(const QString &text);
     void setMaxLines(int lines);
     // Where a single line loses its text; paths read best cut in the middle.

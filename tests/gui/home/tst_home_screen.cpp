@@ -302,8 +302,9 @@ private slots:
         for (const auto &[name, size, arrangement] : sizes) {
             for (const int rows : {0, 1, 3}) {
                 // Pinned card rows take height from the columns: three
-                // leave too little beside each other on the lower windows.
-                const bool tooLow = rows == 3 && size.height() < 800;
+                // leave the card too little to show its source beside the
+                // queue on the lower windows.
+                const bool tooLow = rows == 3 && size.height() <= 800;
                 QTest::addRow("%s, %d card rows", name, rows)
                     << size << rows << (tooLow ? Arrangement::compact : arrangement);
             }
@@ -338,7 +339,7 @@ private slots:
             QVERIFY(home.screen.cardArea().width() <= (HomeLayout::contentRect(window).width() - HomeLayout::sectionGap) / 2);
         }
         // The card's set-up scrolls when it must, and then shows whole
-        // controls only; the job's rules below it are always in view.
+        // controls only.
         auto *cardScroll = home.screen.transferCard()->findChild<QScrollArea *>(QStringLiteral("cardScroll"));
         const QStringList cut = TestSupport::cutByScrolling(cardScroll);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
@@ -367,7 +368,11 @@ private slots:
                 QVERIFY(windowRect.contains(QRect(home.button(name)->mapTo(&home.screen, QPoint(0, 0)), home.button(name)->size())));
             }
             QVERIFY(home.queue()->scrollsByItself());
-            for (const char *name : {"writeManifestSwitch", "summaryBadges"}) {
+            // The source is in view as it is; a short card scrolls its
+            // job rules (they end the set-up), never the source away.
+            QVERIFY2(fullyVisible(home.button("sourceTile")), "sourceTile");
+            for (const char *name : {"destinationTile", "writeManifestSwitch", "summaryBadges"}) {
+                scrollTo(home.button(name));
                 QVERIFY2(fullyVisible(home.button(name)), name);
                 QVERIFY(windowRect.contains(QRect(home.button(name)->mapTo(&home.screen, QPoint(0, 0)), home.button(name)->size())));
             }

@@ -335,6 +335,27 @@ private slots:
         QVERIFY2(redness(1) < 10, "a completed row has none");
     }
 
+    void activeTileKeepsTheDateAndLastFoldersOfLongPaths()
+    {
+        FakeEngine engine;
+        TransferJob running = job("7", TransferStatus::running, 0.5, 1, 2);
+        running.source = QStringLiteral("/media/wrangler/Footage/2026-12-16 Documentary shoot day 01 of 04/C-cam/Card 07");
+        running.destination = QStringLiteral("/mnt/raid/projects/2026-12-16 Documentary shoot day 01 of 04/Card 07");
+        engine.jobs = {running};
+        TransferQueuePanel panel(engine.backend());
+        panel.resize(420, 500);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ActiveTile *tile = panel.activeList()->tiles().first();
+        for (const char *name : {"sourceLabel", "destinationLabel"}) {
+            auto *label = tile->findChild<ElidedLabel *>(name);
+            const QString shown = label->shownText();
+            QVERIFY2(shown.contains(QStringLiteral("\u2026")), qPrintable(shown)); // too long for the width: cut
+            QVERIFY2(shown.contains(QStringLiteral("2026-12-16")), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("/Card 07")), qPrintable(shown));
+        }
+    }
+
     void activeTileButtons_data()
     {
         QTest::addColumn<TransferStatus>("status");

@@ -9,7 +9,10 @@
 #include "support/temp_data_folder.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtTest>
 
 #include <functional>
@@ -36,6 +39,17 @@ private:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget, &wheel);
         return wheel.isAccepted();
+    }
+
+    // One notch down over the middle of `widget`, as the window system gives
+    // it: to the widget under the pointer, and on to its parents when ignored.
+    static void systemWheelDown(QWidget *widget)
+    {
+        QWidget *window = widget->window();
+        const QPoint local = widget->mapTo(window, widget->rect().center());
+        QWindowSystemInterface::handleWheelEvent(window->windowHandle(), QPointF(local),
+                                                 QPointF(window->mapToGlobal(local)), QPoint(), QPoint(0, -120));
+        QWindowSystemInterface::flushWindowSystemEvents();
     }
 
 private slots:
@@ -113,6 +127,43 @@ private slots:
         combo->setFocus(Qt::TabFocusReason);
         QVERIFY(wheelDown(combo));
         QCOMPARE(combo->currentIndex(), 1);
+    }
+
+    // The page under the pointer scrolls; the menu keeps its choice. With the
+    // menu reached by Tab, the wheel is the menu's and the page stays.
+    void wheelOverAClosedMenuScrollsThePage()
+    {
+        // The card is its own page: too short for its content, it scrolls.
+        TransferCard card(m_store, m_engine);
+        card.resize(600, 480);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto *combo = card.findChild<SurfaceComboBox *>(QStringLiteral("presetDropdown"));
+        QVERIFY(combo);
+        combo->setCurrentIndex(0);
+        QScrollArea *page = nullptr;
+        for (QWidget *parent = combo->parentWidget(); parent && !page; parent = parent->parentWidget())
+            page = qobject_cast<QScrollArea *>(parent);
+        QVERIFY2(page, "the menu lies on a page that scrolls");
+        QScrollBar *bar = page->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the card must be taller than its page for the page to scroll");
+        QApplication::processEvents(); // the layouts settle
+        page->ensureWidgetVisible(combo);
+        QTRY_VERIFY(!combo->visibleRegion().isEmpty());
+        const int before = bar->value();
+        QVERIFY(before < bar->maximum());
+
+        systemWheelDown(combo);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY2(bar->value() > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
+
+        page->ensureWidgetVisible(combo);
+        QTRY_VERIFY(!combo->visibleRegion().isEmpty());
+        const int focused = bar->value();
+        combo->setFocus(Qt::TabFocusReason);
+        systemWheelDown(combo);
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(bar->value(), focused);
     }
 
     // One class everywhere: every menu of the window behaves the same.

@@ -173,8 +173,13 @@ void DetectedCardRow::showTexts()
     m_headline->setVisible(card.asking && !m_folded);
     m_name->setText(m_folded ? foldedText(card) : card.name);
     const QString details = detailsText(card);
-    m_name->setToolTip(m_folded ? QStringList{card.name, card.alreadyImported, details}.join(QLatin1Char('\n')).trimmed()
+    // Folded, the row has no room for the eject hint: the name's tooltip says it.
+    const QString ejectHint = card.canEject ? QString() : m_ejectHint->text();
+    m_name->setToolTip(m_folded ? QStringList{card.name, card.alreadyImported, details, ejectHint}
+                                      .join(QLatin1Char('\n'))
+                                      .trimmed()
                                 : card.name);
+    m_ejectHint->setVisible(!card.canEject && !m_folded);
     m_details->setText(details);
     m_details->setToolTip(details);
     m_details->setVisible(!m_folded);
@@ -235,7 +240,6 @@ void DetectedCardRow::setCard(const DetectedCard &card)
     }
     m_import->setEnabled(card.state == DetectedCard::State::ready && !card.presets.isEmpty());
     m_eject->setVisible(card.canEject);
-    m_ejectHint->setVisible(!card.canEject);
     m_eject->setEnabled(card.state != DetectedCard::State::ejecting && card.state != DetectedCard::State::importing);
     m_eject->setToolTip(card.state == DetectedCard::State::ejecting ? tr("Ejecting\u2026") : tr("Eject card"));
     m_mark->setColor(card.asking ? Theme::sky : Theme::secondaryText);

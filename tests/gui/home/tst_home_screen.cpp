@@ -113,7 +113,8 @@ QList<DetectedCard> detectedCards(int count)
         card.alreadyImported = i == 1 ? QStringLiteral("Already imported on 16 December 2026") : QString();
         card.state = DetectedCard::State::ready;
         card.asking = i == 0;
-        card.canEject = true;
+        // The first card cannot be ejected here (no UDisks2): its row says so.
+        card.canEject = i > 0;
         cards.append(card);
     }
     return cards;

@@ -13,6 +13,8 @@ PACKAGES += exfatprogs exfat-fuse
 PACKAGES += libxml2-utils xxhash
 # Tests only: events handed to the window system's queue, as a mouse gives them.
 PACKAGES += qt6-base-private-dev
+# catalog: Qt SQL's SQLite and PostgreSQL drivers; the tests start a PostgreSQL server of their own.
+PACKAGES += libqt6sql6-sqlite libqt6sql6-psql postgresql
 PREFIX ?= /usr/local
 # Only the benchmark needs these (the card image: mount, e2fsprogs, util-linux); rsync is optional there.
 BENCH_PACKAGES := openssl time mount e2fsprogs util-linux

@@ -27,6 +27,7 @@ std::optional<AppSettings> AppSettingsFile::decode(const QByteArray &text)
     settings.startMinimizedToTray = JsonValues::isTrue(*json, "startMinimizedToTray");
     settings.hasSeenOnboarding = JsonValues::isTrue(*json, "hasSeenOnboarding");
     settings.verifiedCopy = JsonValues::isTrue(*json, "verifiedCopy");
+    settings.catalogUrl = JsonValues::optionalText(*json, "catalogUrl").value_or(QString());
     const auto presetId = JsonValues::optionalText(*json, "sdPreferredPresetId");
     if (presetId && !presetId->isEmpty())
         settings.sdPreferredPresetId = presetId;
@@ -47,6 +48,8 @@ QByteArray AppSettingsFile::encode(const AppSettings &settings)
     json["startMinimizedToTray"] = settings.startMinimizedToTray;
     json["hasSeenOnboarding"] = settings.hasSeenOnboarding;
     json["verifiedCopy"] = settings.verifiedCopy;
+    if (!settings.catalogUrl.isEmpty())
+        json["catalogUrl"] = settings.catalogUrl.toStdString();
     return JsonValues::compact(json);
 }
 

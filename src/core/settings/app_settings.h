@@ -22,6 +22,9 @@ struct AppSettings
     // New jobs verify their copies; remembered so a team's choice survives
     // a restart.
     bool verifiedCopy = false;
+    // A team's shared catalog ("postgresql://user@host:port/db"); empty: the
+    // catalog in the data folder. Written only when set.
+    QString catalogUrl;
 
     bool operator==(const AppSettings &) const = default;
 };

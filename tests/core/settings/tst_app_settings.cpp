@@ -97,6 +97,9 @@ private slots:
         QTest::newRow("id true") << QByteArray(R"({"sdPreferredPresetId":true})") << std::optional(withPresetId("true"));
         QTest::newRow("id empty") << QByteArray(R"({"sdPreferredPresetId":""})") << std::optional(AppSettings{});
         QTest::newRow("id null") << QByteArray(R"({"sdPreferredPresetId":null})") << std::optional(AppSettings{});
+        QTest::newRow("catalog URL") << QByteArray("{\"verifiedCopy\":true,\"catalogUrl\":\"postgresql://dit@db:5433/footage\"}")
+                                     << std::optional([] { AppSettings s; s.verifiedCopy = true; s.catalogUrl = "postgresql://dit@db:5433/footage"; return s; }());
+        QTest::newRow("catalog URL null") << QByteArray(R"({"catalogUrl":null})") << std::optional(AppSettings{});
         QTest::newRow("array") << QByteArray(R"([{"hasSeenOnboarding":true}])") << std::optional<AppSettings>();
         QTest::newRow("number") << QByteArray("1") << std::optional<AppSettings>();
         QTest::newRow("not JSON") << QByteArray("hasSeenOnboarding=true") << std::optional<AppSettings>();
@@ -123,6 +126,9 @@ private slots:
                           "\"sdPreferredPresetId\":\"caf\xc3\xa9\",\"startMinimizedToTray\":true,\"hasSeenOnboarding\":true,"
                           "\"verifiedCopy\":true}");
         QTest::newRow("empty id as none") << withPresetId("") << defaultsText;
+        QTest::newRow("catalog URL after the other keys")
+            << [] { AppSettings s; s.catalogUrl = "postgresql://dit@db/footage"; return s; }()
+            << defaultsText.chopped(1) + QByteArray(",\"catalogUrl\":\"postgresql://dit@db/footage\"}");
     }
 
     void encode()

@@ -1,0 +1,20 @@
+#include "core/catalog/catalog_dialect.h"
+
+QString CatalogDialect::apply(QString sql) const
+{
+    sql.replace(QStringLiteral("{id}"), postgresql ? QStringLiteral("BIGSERIAL PRIMARY KEY")
+                                                   : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    sql.replace(QStringLiteral("{least}"), postgresql ? QStringLiteral("LEAST") : QStringLiteral("MIN"));
+    return sql;
+}
+
+QStringList CatalogDialect::schemaLock() const
+{
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    // PostgreSQL: a lock of the whole database, taken before the table may
+    // be made. SQLite: the first write of the transaction takes its write
+    // lock (and waits for it up to the busy timeout).
+    if (postgresql)
+        return {QStringLiteral("SELECT pg_advisory_xact_lock(7240571)"), create};
+    return {create, QStringLiteral("UPDATE schema_version SET version = version WHERE version < 0")};
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What SQLite and PostgreSQL spell differently, in one place: the schema
+// steps and the statements are written once with these placeholders.
+//   {id}     an auto-numbered primary key column
+//   {least}  the smaller of two values
+struct CatalogDialect
+{
+    bool postgresql = false;
+
+    QString apply(QString sql) const;
+    // The statements that open a schema change: they make changes by two
+    // computers at the same moment wait for each other, and make sure the
+    // "schema_version" table exists.
+    QStringList schemaLock() const;
+};

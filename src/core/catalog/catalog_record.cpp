@@ -1,0 +1,125 @@
+#include "core/catalog/catalog_record.h"
+
+#include "core/io/json_values.h"
+
+QString copyStateName(CopyState state)
+{
+    switch (state) {
+    case CopyState::verified: break;
+    case CopyState::changed: return QStringLiteral("changed");
+    case CopyState::missing: return QStringLiteral("missing");
+    }
+    return QStringLiteral("verified");
+}
+
+std::optional<CopyState> copyStateFromName(const QString &name)
+{
+    for (const CopyState state : {CopyState::verified, CopyState::changed, CopyState::missing}) {
+        if (copyStateName(state) == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+namespace CatalogEntryText {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string text(const QString &value) { return value.toStdString(); }
+
+QString textOf(const Json &object, const char *key)
+{
+    return JsonValues::optionalText(object, key).value_or(QString());
+}
+
+std::int64_t numberOf(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+} // namespace
+
+QByteArray encode(const CatalogEntry &entry)
+{
+    Json json = Json::object();
+    if (entry.copy) {
+        const CatalogCopy &copy = *entry.copy;
+        Json roll = {{"volumeUuid", text(copy.roll.volumeUuid)},
+                     {"volumeLabel", text(copy.roll.volumeLabel)},
+                     {"fingerprint", text(copy.roll.fingerprint)},
+                     {"origin", text(copy.roll.origin)},
+                     {"importedAt", copy.roll.importedAt}};
+        Json digests = Json::object();
+        for (const auto &[algorithm, value] : copy.digests)
+            digests[text(hashAlgorithmName(algorithm))] = value.toStdString();
+        Json drive = {{"key", text(copy.drive.key)},
+                      {"volumeUuid", text(copy.drive.volumeUuid)},
+                      {"volumeLabel", text(copy.drive.volumeLabel)},
+                      {"serial", text(copy.drive.serial)},
+                      {"mountPoint", text(copy.drive.mountPoint)}};
+        // A path on a card may be any bytes: kept as Base64.
+        json["copy"] = Json{{"roll", roll},
+                            {"clipPath", copy.clipPath.toBase64().toStdString()},
+                            {"size", copy.size},
+                            {"digests", digests},
+                            {"drive", drive},
+                            {"path", text(copy.path)},
+                            {"verifiedAt", copy.verifiedAt},
+                            {"host", text(copy.host)}};
+    }
+    if (entry.check) {
+        json["check"] = Json{{"path", text(entry.check->path)},
+                             {"result", text(copyStateName(entry.check->result))},
+                             {"checkedAt", entry.check->checkedAt},
+                             {"host", text(entry.check->host)}};
+    }
+    return JsonValues::compact(json);
+}
+
+std::optional<CatalogEntry> decode(const QByteArray &line)
+{
+    const std::optional<Json> json = JsonValues::parse(line);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    CatalogEntry entry;
+    if (const auto it = json->find("copy"); it != json->end() && it->is_object()) {
+        const Json &copyJson = *it;
+        const Json roll = copyJson.value("roll", Json::object());
+        const Json drive = copyJson.value("drive", Json::object());
+        const Json digests = copyJson.value("digests", Json::object());
+        if (!roll.is_object() || !drive.is_object() || !digests.is_object())
+            return std::nullopt;
+        CatalogCopy copy;
+        copy.roll = {textOf(roll, "volumeUuid"), textOf(roll, "volumeLabel"), textOf(roll, "fingerprint"),
+                     textOf(roll, "origin"), numberOf(roll, "importedAt")};
+        copy.clipPath = QByteArray::fromBase64(textOf(copyJson, "clipPath").toLatin1());
+        copy.size = numberOf(copyJson, "size");
+        for (auto digest = digests.begin(); digest != digests.end(); ++digest) {
+            const auto algorithm = hashAlgorithmFromName(QString::fromStdString(digest.key()));
+            if (algorithm && digest->is_string())
+                copy.digests.emplace_back(*algorithm, QByteArray::fromStdString(digest->get<std::string>()));
+        }
+        copy.drive = {textOf(drive, "key"), textOf(drive, "volumeUuid"), textOf(drive, "volumeLabel"),
+                      textOf(drive, "serial"), textOf(drive, "mountPoint")};
+        copy.path = textOf(copyJson, "path");
+        copy.verifiedAt = numberOf(copyJson, "verifiedAt");
+        copy.host = textOf(copyJson, "host");
+        if (copy.clipPath.isEmpty() || copy.path.isEmpty() || copy.drive.key.isEmpty())
+            return std::nullopt;
+        entry.copy = copy;
+    }
+    if (const auto it = json->find("check"); it != json->end() && it->is_object()) {
+        const auto result = copyStateFromName(textOf(*it, "result"));
+        if (!result)
+            return std::nullopt;
+        entry.check = CatalogCheck{textOf(*it, "path"), *result, numberOf(*it, "checkedAt"), textOf(*it, "host")};
+    }
+    if (!entry.copy && !entry.check)
+        return std::nullopt;
+    return entry;
+}
+
+} // namespace CatalogEntryText

@@ -1,0 +1,167 @@
+#include "core/catalog/catalog_store.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace CatalogStore {
+
+namespace {
+
+struct Failed
+{
+    QString message;
+};
+
+// Prepared statements of one transaction, each prepared once.
+class Statements
+{
+public:
+    explicit Statements(CatalogConnection &connection)
+        : m_connection(connection)
+    {
+    }
+
+    QSqlQuery &run(const QString &sql, const QVariantList &values)
+    {
+        auto it = m_queries.find(sql);
+        if (it == m_queries.end()) {
+            it = m_queries.emplace(sql, QSqlQuery(m_connection.database())).first;
+            if (!it->second.prepare(m_connection.dialect().apply(sql)))
+                throw Failed{it->second.lastError().text()};
+        }
+        QSqlQuery &query = it->second;
+        for (int i = 0; i < values.size(); ++i) {
+            // An empty text is stored as one, never as NULL.
+            const QVariant &value = values.at(i);
+            const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+            query.bindValue(i, nullText ? QVariant(QString(QLatin1String(""))) : value);
+        }
+        if (!query.exec())
+            throw Failed{query.lastError().text()};
+        return query;
+    }
+
+    // The id the statement returned, or the one `select` finds.
+    qint64 id(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery &query = run(sql, values);
+        if (!query.next())
+            throw Failed{QStringLiteral("no row for: %1").arg(sql.simplified())};
+        const qint64 id = query.value(0).toLongLong();
+        query.finish();
+        return id;
+    }
+
+private:
+    CatalogConnection &m_connection;
+    std::map<QString, QSqlQuery> m_queries;
+};
+
+qint64 rollId(Statements &statements, const CatalogRoll &roll)
+{
+    return statements.id(QStringLiteral(
+        "INSERT INTO rolls (volume_uuid, volume_label, fingerprint, origin, first_imported_at) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT (volume_uuid, volume_label, fingerprint, origin) DO UPDATE SET "
+        "first_imported_at = {least}(rolls.first_imported_at, excluded.first_imported_at) RETURNING id"),
+        {roll.volumeUuid, roll.volumeLabel, roll.fingerprint, roll.origin, qint64(roll.importedAt)});
+}
+
+QString clipName(const QByteArray &path)
+{
+    return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+}
+
+qint64 clipId(Statements &statements, qint64 roll, const CatalogCopy &copy)
+{
+    const qint64 clip = statements.id(QStringLiteral(
+        "INSERT INTO clips (roll_id, path, name, size) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (roll_id, path, size) DO UPDATE SET name = excluded.name RETURNING id"),
+        {roll, QString::fromUtf8(copy.clipPath), clipName(copy.clipPath), qint64(copy.size)});
+    for (const auto &[algorithm, value] : copy.digests) {
+        statements.run(QStringLiteral("INSERT INTO clip_checksums (clip_id, algorithm, value) VALUES (?, ?, ?) "
+                                      "ON CONFLICT (clip_id, algorithm) DO NOTHING"),
+                       {clip, hashAlgorithmName(algorithm), QString::fromLatin1(value.toLower())});
+    }
+    return clip;
+}
+
+qint64 driveId(Statements &statements, const CatalogDrive &drive)
+{
+    return statements.id(QStringLiteral(
+        "INSERT INTO drives (drive_key, volume_uuid, volume_label, serial) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (drive_key) DO UPDATE SET volume_label = excluded.volume_label, "
+        "serial = CASE WHEN excluded.serial = '' THEN drives.serial ELSE excluded.serial END RETURNING id"),
+        {drive.key, drive.volumeUuid, drive.volumeLabel, drive.serial});
+}
+
+void addCheck(Statements &statements, qint64 copy, std::int64_t at, const QString &host, CopyState result)
+{
+    statements.run(QStringLiteral("INSERT INTO checks (copy_id, checked_at, host, result) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (copy_id, checked_at, host) DO NOTHING"),
+                   {copy, qint64(at), host, copyStateName(result)});
+}
+
+void writeCopy(Statements &statements, const CatalogCopy &copy)
+{
+    const qint64 clip = clipId(statements, rollId(statements, copy.roll), copy);
+    const qint64 drive = driveId(statements, copy.drive);
+    // The latest verification wins; an older one sent late changes nothing.
+    statements.run(QStringLiteral(
+        "INSERT INTO copies (clip_id, drive_id, path, mount_point, verified_at, host, state) VALUES (?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (clip_id, drive_id, path) DO UPDATE SET mount_point = excluded.mount_point, "
+        "verified_at = excluded.verified_at, host = excluded.host, state = excluded.state "
+        "WHERE copies.verified_at <= excluded.verified_at"),
+        {clip, drive, copy.path, copy.drive.mountPoint, qint64(copy.verifiedAt), copy.host,
+         copyStateName(CopyState::verified)});
+    const qint64 copyId = statements.id(QStringLiteral("SELECT id FROM copies WHERE clip_id = ? AND drive_id = ? AND path = ?"),
+                                        {clip, drive, copy.path});
+    addCheck(statements, copyId, copy.verifiedAt, copy.host, CopyState::verified);
+}
+
+void writeCheck(Statements &statements, const CatalogCheck &check)
+{
+    QList<qint64> copies;
+    QSqlQuery &found = statements.run(QStringLiteral("SELECT id FROM copies WHERE path = ?"), {check.path});
+    while (found.next())
+        copies.append(found.value(0).toLongLong());
+    found.finish();
+    for (const qint64 copy : std::as_const(copies)) {
+        if (check.result == CopyState::verified) {
+            statements.run(QStringLiteral("UPDATE copies SET state = ?, verified_at = ?, host = ? WHERE id = ? AND verified_at <= ?"),
+                           {copyStateName(check.result), qint64(check.checkedAt), check.host, copy, qint64(check.checkedAt)});
+        } else {
+            statements.run(QStringLiteral("UPDATE copies SET state = ? WHERE id = ?"), {copyStateName(check.result), copy});
+        }
+        addCheck(statements, copy, check.checkedAt, check.host, check.result);
+    }
+}
+
+} // namespace
+
+QString write(CatalogConnection &connection, const QList<CatalogEntry> &entries)
+{
+    QSqlDatabase &db = connection.database();
+    if (!db.transaction())
+        return db.lastError().text();
+    try {
+        Statements statements(connection);
+        for (const CatalogEntry &entry : entries) {
+            if (entry.copy)
+                writeCopy(statements, *entry.copy);
+            if (entry.check)
+                writeCheck(statements, *entry.check);
+        }
+    } catch (const Failed &failed) {
+        db.rollback();
+        return failed.message;
+    }
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        return error;
+    }
+    return {};
+}
+
+} // namespace CatalogStore

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/catalog/catalog_connection.h"
+#include "core/catalog/catalog_record.h"
+
+#include <QList>
+#include <QString>
+
+// Writes entries into an open catalog, all of them in one transaction. A
+// copy's roll, clip (with each checksum), drive and copy are found or added;
+// writing the same entry again changes nothing, so entries sent twice (a
+// queue sent again after a crash) do no harm. A copy recorded again takes
+// the later verification. A check marks every copy recorded at its path and
+// dates the check.
+namespace CatalogStore {
+
+// The error, or empty when every entry was written (nothing is written then).
+QString write(CatalogConnection &connection, const QList<CatalogEntry> &entries);
+
+} // namespace CatalogStore

@@ -1,0 +1,244 @@
+// The catalog's store on SQLite and on a real PostgreSQL server: the schema
+// built step by step (an older database migrates and keeps its records),
+// copies and checks written and read back through "where" and "rolls".
+
+#include "core/catalog/catalog_queries.h"
+#include "core/catalog/catalog_schema.h"
+#include "core/catalog/catalog_store.h"
+#include "support/catalog_test_support.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace CatalogTest;
+
+class TestCatalogStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // A fresh catalog of the row's backend, opened; skips where PostgreSQL
+    // cannot be had.
+    std::unique_ptr<CatalogConnection> openFresh(int upTo = -1)
+    {
+        QFETCH(QString, backend);
+        QString why;
+        const std::optional<CatalogLocation> location = freshCatalog(backend, m_dir, &why);
+        if (!location)
+            return nullptr;
+        auto connection = std::make_unique<CatalogConnection>(*location);
+        const QString problem = connection->open(upTo);
+        if (!problem.isEmpty()) {
+            qWarning("%s", qPrintable(problem));
+            return nullptr;
+        }
+        return connection;
+    }
+
+#define OPEN_OR_SKIP(connection, ...)                                                                        \
+    auto connection = openFresh(__VA_ARGS__);                                                                \
+    if (!connection) {                                                                                       \
+        QFETCH(QString, backend);                                                                            \
+        if (backend == QLatin1String("postgresql") && !server().isRunning())                                 \
+            QSKIP(qPrintable(QStringLiteral("PostgreSQL cannot start here: ") + server().error()));         \
+        QFAIL("the catalog cannot be opened");                                                               \
+    }
+
+private slots:
+    void cleanupTestCase() { dropServer(); }
+
+    void schemaIsBuiltAndOlderVersionsMigrate_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("from");
+        for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+            for (int from = 0; from < CatalogSchema::latestVersion(); ++from)
+                QTest::addRow("%s from version %d", qPrintable(backend), from) << backend << from;
+        }
+    }
+
+    void schemaIsBuiltAndOlderVersionsMigrate()
+    {
+        QFETCH(int, from);
+        OPEN_OR_SKIP(old, from);
+        QCOMPARE(CatalogSchema::version(old->database()), from);
+        // A database of version 1 holds copies already; they must survive.
+        if (from >= 1) {
+            QSqlQuery query(old->database());
+            QVERIFY(query.exec("INSERT INTO rolls (volume_uuid, volume_label, fingerprint, origin, first_imported_at) "
+                               "VALUES ('U', 'A001', 'F', '', 5)"));
+            QVERIFY(query.exec("INSERT INTO clips (roll_id, path, name, size) VALUES (1, 'DCIM/C0001.MP4', 'C0001.MP4', 7)"));
+            QVERIFY(query.exec("INSERT INTO clip_checksums (clip_id, algorithm, value) VALUES (1, 'xxh128', 'aa')"));
+            QVERIFY(query.exec("INSERT INTO drives (drive_key, volume_uuid, volume_label, serial) VALUES ('uuid:D', 'D', 'RAID', '')"));
+            QVERIFY(query.exec("INSERT INTO copies (clip_id, drive_id, path, mount_point, verified_at, host, state) "
+                               "VALUES (1, 1, '/media/RAID/C0001.MP4', '/media/RAID', 9, 'h', 'verified')"));
+        }
+        QVERIFY(!old->database().tables().contains("checks"));
+
+        // Opening it again takes the missing steps.
+        CatalogConnection current(old->location());
+        old.reset();
+        QCOMPARE(current.open(), QString());
+        QCOMPARE(CatalogSchema::version(current.database()), CatalogSchema::latestVersion());
+        for (const QString table : {"rolls", "clips", "clip_checksums", "drives", "copies", "checks", "schema_version"})
+            QVERIFY2(current.database().tables().contains(table), qPrintable(table));
+        QCOMPARE(count(current, "SELECT COUNT(*) FROM schema_version"), 1);
+        if (from >= 1) {
+            QString error;
+            const auto found = CatalogQueries::where(current, QStringLiteral("aa"), &error);
+            QVERIFY(!found || found->isEmpty()); // "aa" is too short to be a checksum
+            const auto byName = CatalogQueries::where(current, QStringLiteral("C0001.MP4"), &error);
+            QVERIFY2(byName, qPrintable(error));
+            QCOMPARE(byName->size(), 1);
+            QCOMPARE(byName->first().copies.size(), 1);
+            QCOMPARE(byName->first().copies.first().path, QStringLiteral("/media/RAID/C0001.MP4"));
+        }
+        // The new step's table takes a check of the copy.
+        QCOMPARE(CatalogStore::write(current, {copyEntry(cardRoll(), "DCIM/C0002.MP4", 2, drive("RAID"))}), QString());
+        QCOMPARE(count(current, "SELECT COUNT(*) FROM checks"), 1);
+        // Opening a database of the latest version changes nothing.
+        CatalogConnection again(current.location());
+        QCOMPARE(again.open(), QString());
+        QCOMPARE(count(again, "SELECT COUNT(*) FROM schema_version"), 1);
+    }
+
+    void copiesAreWrittenAndFound_data() { addBackendRows(); }
+
+    void copiesAreWrittenAndFound()
+    {
+        OPEN_OR_SKIP(catalog);
+        const CatalogRoll a001 = cardRoll(QStringLiteral("A001"));
+        const CatalogRoll a002 = cardRoll(QStringLiteral("A002"));
+        const QList<CatalogEntry> batch{
+            copyEntry(a001, "DCIM/100/C0001.MP4", 1, drive("RAID-A"), 1000),
+            copyEntry(a001, "DCIM/100/C0001.MP4", 1, drive("SHUTTLE-3"), 2000, QStringLiteral("station-2")),
+            copyEntry(a001, "DCIM/100/C0002.MP4", 2, drive("RAID-A"), 1500),
+            copyEntry(a002, "DCIM/100/C0001.MP4", 3, drive("RAID-A"), 3000),
+        };
+        QCOMPARE(CatalogStore::write(*catalog, batch), QString());
+        // Sent twice (a queue sent again after a crash): nothing doubles.
+        QCOMPARE(CatalogStore::write(*catalog, batch), QString());
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM rolls"), 2);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM clips"), 3);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM copies"), 4);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM drives"), 2);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM checks"), 4);
+
+        QString error;
+        // By checksum (any algorithm, any case): the clip with both copies.
+        const auto bySha = CatalogQueries::where(*catalog, QString(64, QLatin1Char('1')), &error);
+        QVERIFY2(bySha, qPrintable(error));
+        QCOMPARE(bySha->size(), 1);
+        const CatalogQueries::ClipPlaces &clip = bySha->first();
+        QCOMPARE(clip.rollLabel, QStringLiteral("A001"));
+        QCOMPARE(clip.clipPath, QStringLiteral("DCIM/100/C0001.MP4"));
+        QCOMPARE(clip.size, 1001);
+        QCOMPARE(clip.digests.size(), 2u);
+        QCOMPARE(clip.copies.size(), 2);
+        QCOMPARE(clip.copies.at(0).driveLabel, QStringLiteral("RAID-A"));
+        QCOMPARE(clip.copies.at(0).path, QStringLiteral("/media/RAID-A/A001/DCIM/100/C0001.MP4"));
+        QCOMPARE(clip.copies.at(0).verifiedAt, 1000);
+        QCOMPARE(clip.copies.at(1).driveLabel, QStringLiteral("SHUTTLE-3"));
+        QCOMPARE(clip.copies.at(1).host, QStringLiteral("station-2"));
+        const auto byXxh = CatalogQueries::where(*catalog, QString(32, QLatin1Char('E')), &error);
+        QVERIFY2(byXxh, qPrintable(error));
+        QCOMPARE(byXxh->size(), 1);
+        QCOMPARE(byXxh->first().clipPath, QStringLiteral("DCIM/100/C0001.MP4"));
+
+        // By a copy's path: that clip with all of its copies.
+        const auto byCopy = CatalogQueries::where(*catalog, QStringLiteral("/media/SHUTTLE-3/A001/DCIM/100/C0001.MP4"), &error);
+        QVERIFY2(byCopy, qPrintable(error));
+        QCOMPARE(byCopy->size(), 1);
+        QCOMPARE(byCopy->first().copies.size(), 2);
+        // By the clip's name: the same name on two rolls gives both clips.
+        const auto byName = CatalogQueries::where(*catalog, QStringLiteral("C0001.MP4"), &error);
+        QVERIFY2(byName, qPrintable(error));
+        QCOMPARE(byName->size(), 2);
+        QCOMPARE(byName->at(1).rollLabel, QStringLiteral("A002"));
+        const auto byCardPath = CatalogQueries::where(*catalog, QStringLiteral("DCIM/100/C0002.MP4"), &error);
+        QVERIFY2(byCardPath, qPrintable(error));
+        QCOMPARE(byCardPath->size(), 1);
+        const auto none = CatalogQueries::where(*catalog, QStringLiteral("C9999.MP4"), &error);
+        QVERIFY2(none, qPrintable(error));
+        QVERIFY(none->isEmpty());
+
+        const auto rolls = CatalogQueries::rolls(*catalog, &error);
+        QVERIFY2(rolls, qPrintable(error));
+        QCOMPARE(rolls->size(), 2);
+        const CatalogQueries::RollSummary &first = rolls->first();
+        QCOMPARE(first.roll, a001);
+        QCOMPARE(first.clips, 2);
+        QCOMPARE(first.bytes, 1001 + 1002);
+        QCOMPARE(first.drives.size(), 2);
+        QCOMPARE(first.drives.at(0).driveLabel, QStringLiteral("RAID-A"));
+        QCOMPARE(first.drives.at(0).copies, 2);
+        QCOMPARE(first.drives.at(1).driveLabel, QStringLiteral("SHUTTLE-3"));
+        QCOMPARE(first.drives.at(1).copies, 1);
+        QCOMPARE(first.lastVerifiedAt, 2000);
+        QCOMPARE(rolls->at(1).clips, 1);
+    }
+
+    void checksMarkCopies_data() { addBackendRows(); }
+
+    void checksMarkCopies()
+    {
+        OPEN_OR_SKIP(catalog);
+        const CatalogEntry copy = copyEntry(cardRoll(), "DCIM/C0001.MP4", 1, drive("RAID-A"), 1000);
+        const CatalogEntry other = copyEntry(cardRoll(), "DCIM/C0001.MP4", 1, drive("SHUTTLE-3"), 1000);
+        QCOMPARE(CatalogStore::write(*catalog, {copy, other}), QString());
+        const QString path = copy.copy->path;
+        const auto stateOf = [&] {
+            QString error;
+            const auto found = CatalogQueries::where(*catalog, path, &error);
+            return found && !found->isEmpty() ? copyStateName(found->first().copies.first().state) : error;
+        };
+        const auto copiesOnRaid = [&] {
+            QString error;
+            const auto rolls = CatalogQueries::rolls(*catalog, &error);
+            int copies = 0;
+            for (const auto &drive : rolls.value_or(QList<CatalogQueries::RollSummary>{}).value(0).drives)
+                copies += drive.driveLabel == QLatin1String("RAID-A") ? drive.copies : 0;
+            return copies;
+        };
+        QCOMPARE(copiesOnRaid(), 1);
+
+        QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{path, CopyState::changed, 5000, "station-1"}}}), QString());
+        QCOMPARE(stateOf(), QStringLiteral("changed"));
+        QCOMPARE(copiesOnRaid(), 0); // a changed copy is no verified copy
+        QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{path, CopyState::missing, 6000, "station-1"}}}), QString());
+        QCOMPARE(stateOf(), QStringLiteral("missing"));
+        QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{path, CopyState::verified, 7000, "station-2"}}}), QString());
+        QCOMPARE(stateOf(), QStringLiteral("verified"));
+        QCOMPARE(copiesOnRaid(), 1);
+        QCOMPARE(count(*catalog, "SELECT MAX(verified_at) FROM copies WHERE path = '" + path + "'"), 7000);
+        // Every check is dated: the first verification and the three checks.
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM checks ch JOIN copies co ON co.id = ch.copy_id WHERE co.path = '" + path + "'"), 4);
+        // The other drive's copy is untouched; a check of a path the catalog
+        // does not know records nothing.
+        QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{"/elsewhere/C0001.MP4", CopyState::changed, 8000, "h"}}}), QString());
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM copies WHERE state = 'verified'"), 2);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM checks"), 5);
+    }
+
+    void failedBatchWritesNothing_data() { addBackendRows(); }
+
+    void failedBatchWritesNothing()
+    {
+        OPEN_OR_SKIP(catalog);
+        QSqlQuery query(catalog->database());
+        // A batch whose last entry cannot be written leaves no trace of the
+        // others: one transaction per batch.
+        QVERIFY(query.exec("DROP TABLE checks"));
+        const QString error = CatalogStore::write(*catalog, {copyEntry(cardRoll(), "DCIM/C0001.MP4", 1, drive("RAID-A")),
+                                                             copyEntry(cardRoll(), "DCIM/C0002.MP4", 2, drive("RAID-A"))});
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM copies"), 0);
+        QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM clips"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogStore)
+#include "tst_catalog_store.moc"

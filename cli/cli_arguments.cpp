@@ -26,7 +26,8 @@ const QString synopsis = QStringLiteral(
     "presets  lists the presets of the data folder (the selected one marked with *).\n"
     "\n"
     "Exit codes: 0 completed (verify: everything matches), 1 failed (verify: a\n"
-    "difference), 2 usage error, 130 cancelled by Ctrl-C.\n");
+    "difference), 2 usage error, 3 completed but files were kept aside or not\n"
+    "copied (named under the summary), 130 cancelled by Ctrl-C.\n");
 
 // Enumeration values by name; names compare without case so "bydate" works too.
 template <typename Enum>
@@ -115,11 +116,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("algorithm"));
     const QCommandLineOption manifestOption(
         QStringLiteral("manifest"), QStringLiteral("Write ASC MHL and checksum manifests into each destination."));
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Say on standard error why each file is copied, renamed, kept aside, resumed or found already there."));
     const QCommandLineOption sealOption(
         QStringLiteral("seal"), QStringLiteral("With verify: record a check that found nothing missing or changed."));
     parser.addOptions({helpOption, versionOption, sortOption, duplicatesOption, includeOption, excludeOption,
                        verifyOption, presetOption, jsonOption, recordsOption, backupOption, hashOption,
-                       manifestOption, sealOption});
+                       manifestOption, verboseOption, sealOption});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -143,7 +147,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     const std::initializer_list<const QCommandLineOption *> copyOnlyOptions{
         &sortOption, &duplicatesOption, &includeOption, &excludeOption, &verifyOption,
-        &presetOption, &recordsOption, &backupOption, &hashOption, &manifestOption};
+        &presetOption, &recordsOption, &backupOption, &hashOption, &manifestOption, &verboseOption};
     if (command == QLatin1String("verify")) {
         for (const QCommandLineOption *copyOnly : copyOnlyOptions) {
             if (parser.isSet(*copyOnly))
@@ -225,6 +229,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                   .arg(parser.value(hashOption)));
     }
     copy.manifest = parser.isSet(manifestOption);
+    copy.verbose = parser.isSet(verboseOption);
     copy.json = parser.isSet(jsonOption);
     copy.records = parser.isSet(recordsOption);
     if (copy.records && !copy.json)

@@ -26,6 +26,7 @@ struct CopyArguments
     QStringList backups;  // --backup, in order
     std::optional<HashAlgorithm> hash;
     bool manifest = false;
+    bool verbose = false; // why each file is copied, renamed, kept aside or resumed, on standard error
 };
 
 // What "tovanel-cli verify" was asked to check.

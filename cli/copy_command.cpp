@@ -4,11 +4,13 @@
 #include "job_report.h"
 
 #include "core/presets/destination_template.h"
+#include "core/transfer/awake_while_copying.h"
 #include "core/transfer/job_notes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -210,6 +212,10 @@ int runCopy(const AddJobRequest &request, const CopyArguments &arguments)
     // neither read nor written from here.
     TransferEngine engine(TransferEngine::Options{.persistState = false});
     engine.setDefaultVerifyCopies(arguments.verify);
+    if (arguments.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("tovanel.plan.debug=true"));
+    // The computer stays awake while the copy runs.
+    AwakeWhileCopying awake(engine);
     CopyRun run(engine, arguments.json, arguments.records);
     run.start(request);
     QCoreApplication::exec();

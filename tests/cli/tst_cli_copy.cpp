@@ -224,6 +224,37 @@ private slots:
         }
     }
 
+    void verboseSaysWhyEachFileGoesWhereItGoes_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("clipLine");
+        QTest::newRow("rename") << "rename"
+                                << "DCIM/100/a.jpg -> %1/DCIM/100/a (1).jpg: renamed (a different file has the name and "
+                                   "the rule is rename)";
+        QTest::newRow("skip") << "skip"
+                              << "DCIM/100/a.jpg -> %1/DCIM/100/a.jpg: kept aside: a different file has this name (a "
+                                 "different file has the name and the rule is skip)";
+    }
+
+    void verboseSaysWhyEachFileGoesWhereItGoes()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, clipLine);
+        const QStringList options{"--sort", "mirror", "--duplicates", rule};
+        const CliResult first = runCli(m_home->path(), QStringList{"copy", m_source, m_destination} + options);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(!first.err.contains("tovanel.plan"), first.err.constData()); // quiet unless asked
+        writeFile(m_source + QStringLiteral("/DCIM/100/a.jpg"), QByteArray(70000, 'z'));
+        const CliResult result =
+            runCli(m_home->path(), QStringList{"copy", m_source, m_destination, "--verbose"} + options);
+        const QStringList lines = QString::fromUtf8(result.err).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("tovanel.plan: ") + clipLine.arg(m_destination)), result.err.constData());
+        QVERIFY2(lines.contains(QStringLiteral("tovanel.plan: DCIM/100/b.MP4 -> %1/DCIM/100/b.MP4: alreadyThere (a file "
+                                               "of the same size and time with the same first and last MiB is there)")
+                                    .arg(m_destination)),
+                 result.err.constData());
+    }
+
     void failureExitsOneWithTheReasonOnStandardError_data()
     {
         QTest::addColumn<bool>("json");

@@ -76,8 +76,10 @@ private slots:
             out += first.readAllStandardOutput();
             clipSize = size;
             partial = QFileInfo(partCopy).size();
-            if (first.exitCode() == 0 || QFileInfo::exists(copy))
-                continue; // done before the interrupt arrived
+            // Done before the interrupt arrived, or every byte written and the
+            // interrupt met the flush: nothing half-way to resume.
+            if (first.exitCode() == 0 || QFileInfo::exists(copy) || partial >= size)
+                continue;
 
             QCOMPARE(first.exitStatus(), QProcess::NormalExit);
             QCOMPARE(first.exitCode(), 130);

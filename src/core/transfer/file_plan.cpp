@@ -3,6 +3,7 @@
 #include "core/io/file_hash.h"
 #include "core/transfer/destination_layout.h"
 #include "core/transfer/partial_copy.h"
+#include "core/transfer/transfer_log.h"
 
 #include <cerrno>
 #include <future>
@@ -13,6 +14,20 @@ using FileOps::FileStat;
 namespace {
 // Copies smaller than this are written unnamed (see TargetPlan::unnamed).
 constexpr std::int64_t unnamedCopyLimit = 1024 * 1024;
+
+// "DCIM/C0001.MP4 -> /raid/C0001 (1).MP4: renamed (a different file has the
+// name and the rule is rename)", on the plan's log.
+void logPlan(const SourceFile &file, const TargetPlan &target)
+{
+    if (!lcPlan().isDebugEnabled())
+        return;
+    QString line = QStringLiteral("%1 -> %2: %3 (%4)")
+                       .arg(QString::fromUtf8(file.relative), target.finalPath.toDisplay(),
+                            fileOutcomeName(target.outcome), QString::fromUtf8(target.why));
+    if (target.resumeFrom > 0)
+        line += QStringLiteral(", continued from byte %1 of an interrupted copy").arg(target.resumeFrom);
+    qCDebug(lcPlan).noquote() << line;
+}
 } // namespace
 
 const QString FilePlanner::resumeBlockedMessage =
@@ -54,6 +69,7 @@ std::vector<TargetPlan> FilePlanner::plan(const SourceFile &file, const std::vec
     for (std::size_t i = 0; i < roots.size(); ++i) {
         targets.push_back(planOne(file, roots[i]));
         targets.back().destinationIndex = static_cast<int>(i);
+        logPlan(file, targets.back());
     }
     return targets;
 }
@@ -65,46 +81,58 @@ TargetPlan FilePlanner::planOne(const SourceFile &file, const FsPath &root)
     ensureFolder(folder);
     const bool inNewFolder = folderIsNew(folder);
     const DuplicateAction action = m_settings.duplicateAction;
+    const auto because = [](TargetPlan plan, const char *why) {
+        plan.why = why;
+        return plan;
+    };
     for (std::int64_t n = 0;; ++n) {
         const FsPath candidate = n == 0 ? finalPath : DestinationLayout::numberedName(finalPath, n);
         if (m_claimed.contains(candidate)) {
             // Another file of this run has the name (two "IMG_0001.JPG" from
             // different folders, say); its copy may still be on its way.
             if (action == DuplicateAction::skip)
-                return {.finalPath = candidate, .outcome = FileOutcome::keptAside};
+                return because({.finalPath = candidate, .outcome = FileOutcome::keptAside},
+                               "another file of this run has the name and the rule is skip");
             if (action == DuplicateAction::rename)
                 continue;
             m_waitForPending(); // overwrite: that copy must be in place before this one replaces it
         }
         const auto stat = existing(candidate, inNewFolder);
         if (!stat)
-            return writeTo(candidate, inNewFolder, file, n == 0 ? FileOutcome::copied : FileOutcome::renamed, false);
+            return because(writeTo(candidate, inNewFolder, file, n == 0 ? FileOutcome::copied : FileOutcome::renamed, false),
+                           n == 0 ? "no file has the name" : "a different file has the name and the rule is rename");
         if (!stat->isRegular()) {
             throw FileError(QStringLiteral("Can't copy to %1: a folder or another non-file is in the way")
                                 .arg(candidate.toDisplay()),
                             EISDIR, candidate);
         }
         if (stat->sameFileAs(file.stat))
-            return {.finalPath = candidate, .outcome = FileOutcome::alreadyThere};
+            return because({.finalPath = candidate, .outcome = FileOutcome::alreadyThere},
+                           "the destination is the source file itself");
         // Overwrite writes the file again from its first byte, whatever is
         // there: a damaged copy that looks like the source is replaced too.
         if (action == DuplicateAction::overwrite)
-            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true);
+            return because(writeTo(candidate, inNewFolder, file, FileOutcome::copied, true),
+                           "the rule is overwrite: written again from the first byte");
         DigestList digests;
         if (isSameFile(candidate, *stat, file, &digests)) {
-            return {.finalPath = candidate,
-                    .outcome = FileOutcome::alreadyThere,
-                    .comparedInFull = !digests.empty(),
-                    .digests = digests};
+            return because({.finalPath = candidate,
+                            .outcome = FileOutcome::alreadyThere,
+                            .comparedInFull = !digests.empty(),
+                            .digests = digests},
+                           digests.empty() ? "a file of the same size and time with the same first and last MiB is there"
+                                           : "the same content is there, compared in full");
         }
         if (n > 0)
             continue; // rename: the next free name
         if (stat->size == 0 && file.stat.size > 0)
-            return writeTo(candidate, inNewFolder, file, FileOutcome::copied, true); // an empty leftover is written afresh
+            return because(writeTo(candidate, inNewFolder, file, FileOutcome::copied, true),
+                           "an empty leftover has the name: written afresh");
         if (auto adopted = adoptInterruptedCopy(candidate, *stat, file))
-            return *adopted;
+            return because(*adopted, "an interrupted copy under the name matches the source's beginning");
         if (action == DuplicateAction::skip)
-            return {.finalPath = candidate, .outcome = FileOutcome::keptAside};
+            return because({.finalPath = candidate, .outcome = FileOutcome::keptAside},
+                           "a different file has the name and the rule is skip");
     }
 }
 

@@ -39,6 +39,7 @@ struct TargetPlan
     FileOutcome outcome = FileOutcome::copied;
     bool comparedInFull = false; // found already there after a full comparison
     DigestList digests = {};     // the source's, when that comparison computed them
+    const char *why = "";        // the reason for the outcome, for the plan's log
 
     bool writes() const { return !temporaryPath.isEmpty(); }
 };

@@ -40,6 +40,7 @@ Application::Application(const QString &displayName, bool launchedAtStartup, Ser
     , m_watcher(cardWatcherOf(services))
     , m_cards(m_window, m_presetStore, m_engine, *m_watcher, m_recorder, m_ejector)
     , m_jobNotifications(m_engine, m_notifier)
+    , m_awake(m_engine, services.systemBus)
 {
     m_window.setWindowTitle(displayName);
     m_window.setWindowIcon(Icons::applicationIcon());

@@ -4,6 +4,7 @@
 #include "core/cards/card_import_recorder.h"
 #include "core/notifications/desktop_notifier.h"
 #include "core/presets/preset_store.h"
+#include "core/transfer/awake_while_copying.h"
 #include "core/transfer/transfer_engine.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/card_imports.h"
@@ -29,7 +30,7 @@ public:
     // What the application talks to outside itself; tests hand in their own.
     struct Services
     {
-        QDBusConnection systemBus = QDBusConnection::systemBus();   // UDisks2
+        QDBusConnection systemBus = QDBusConnection::systemBus();   // UDisks2, logind
         QDBusConnection sessionBus = QDBusConnection::sessionBus(); // notifications
         // Not started; the cards are followed once the settings are loaded.
         std::function<std::unique_ptr<CardWatcher>()> makeCardWatcher = {};
@@ -67,4 +68,5 @@ private:
     std::unique_ptr<CardWatcher> m_watcher;
     CardImports m_cards;
     JobNotifications m_jobNotifications;
+    AwakeWhileCopying m_awake;
 };

@@ -142,8 +142,13 @@ private slots:
             for (const QString &folder : std::as_const(m_destinations))
                 QDir(folder).removeRecursively();
             QFile::remove(home.stateFile());
-            for (;;) {
-                const RunResult result = run(static_cast<qint64>(random.bounded(static_cast<double>(duration))));
+            // A machine busier now than when the run was measured can take
+            // longer than `duration` for what is left, and every kill would
+            // come before the end: after 30 kills a round's run may finish.
+            for (int attempt = 0;; ++attempt) {
+                const qint64 killAfter =
+                    attempt < 30 ? static_cast<qint64>(random.bounded(static_cast<double>(duration))) : -1;
+                const RunResult result = run(killAfter);
                 if (!result.killed) {
                     QVERIFY2(result.exitCode == 0, result.errors.constData());
                     break;

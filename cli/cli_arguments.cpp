@@ -10,6 +10,9 @@ const QString synopsis = QStringLiteral(
     "Usage: tovanel-cli copy SOURCE [DESTINATION] [options]\n"
     "       tovanel-cli verify FOLDER [--json] [--seal]\n"
     "       tovanel-cli presets [--json]\n"
+    "       tovanel-cli where PATH-OR-CHECKSUM [--json]\n"
+    "       tovanel-cli rolls [--json]\n"
+    "       tovanel-cli catalog add FOLDER\n"
     "       tovanel-cli --help | --version\n"
     "\n"
     "copy     copies SOURCE into DESTINATION with the same rules as the Tovanel app\n"
@@ -24,6 +27,14 @@ const QString synopsis = QStringLiteral(
     "         tovanel checksum file) and names every file missing, changed or new;\n"
     "         writes nothing unless --seal records the check as a new generation.\n"
     "presets  lists the presets of the data folder (the selected one marked with *).\n"
+    "where    every catalogued copy of a clip, named by a copy's path, its path on\n"
+    "         its card, its file name or a checksum: drive, path, last verified, state.\n"
+    "rolls    every roll in the catalog: date, clips, size, copies per drive, last\n"
+    "         verified. The catalog is catalog.sqlite in the data folder, or the\n"
+    "         PostgreSQL database TOVANEL_CATALOG=postgresql://user@host:port/db names.\n"
+    "catalog add  checks FOLDER against its ASC MHL history (or tovanel checksum\n"
+    "         file) and records the copies it lists; records nothing when it does\n"
+    "         not match.\n"
     "\n"
     "Exit codes: 0 completed (verify: everything matches), 1 failed (verify: a\n"
     "difference), 2 usage error, 3 completed but files were kept aside or not\n"
@@ -60,6 +71,37 @@ ParsedCommandLine usageError(const QString &message)
     ParsedCommandLine parsed;
     parsed.command = ParsedCommandLine::Command::usageError;
     parsed.usageError = message;
+    return parsed;
+}
+
+// "where X", "rolls" and "catalog add FOLDER" (positional: the words).
+ParsedCommandLine catalogCommand(const QStringList &positional, bool json)
+{
+    ParsedCommandLine parsed;
+    const QString command = positional.first();
+    int words = 1;
+    if (command == QLatin1String("where")) {
+        if (positional.size() < 2 || positional.at(1).trimmed().isEmpty())
+            return usageError(QStringLiteral("'where' needs a PATH or a CHECKSUM"));
+        parsed.command = ParsedCommandLine::Command::where;
+        parsed.catalog.target = positional.at(1);
+        words = 2;
+    } else if (command == QLatin1String("rolls")) {
+        parsed.command = ParsedCommandLine::Command::rolls;
+    } else {
+        if (positional.size() < 2 || positional.at(1) != QLatin1String("add"))
+            return usageError(QStringLiteral("'catalog' takes 'add FOLDER'"));
+        if (positional.size() < 3 || positional.at(2).isEmpty())
+            return usageError(QStringLiteral("'catalog add' needs a FOLDER"));
+        if (json)
+            return usageError(QStringLiteral("option '--json' does not apply to 'catalog add'"));
+        parsed.command = ParsedCommandLine::Command::catalogAdd;
+        parsed.catalog.target = positional.at(2);
+        words = 3;
+    }
+    if (positional.size() > words)
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(words)));
+    parsed.catalog.json = json;
     return parsed;
 }
 
@@ -142,7 +184,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("missing command: use 'copy', 'verify' or 'presets'"));
+        return usageError(QStringLiteral("missing command: use 'copy', 'verify', 'presets', 'where', 'rolls' or 'catalog'"));
     const QString command = positional.first();
 
     const std::initializer_list<const QCommandLineOption *> copyOnlyOptions{
@@ -174,8 +216,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         parsed.json = parser.isSet(jsonOption);
         return parsed;
     }
+    if (command == QLatin1String("where") || command == QLatin1String("rolls") || command == QLatin1String("catalog")) {
+        for (const QCommandLineOption *copyOnly : copyOnlyOptions) {
+            if (parser.isSet(*copyOnly))
+                return usageError(QStringLiteral("option '--%1' applies only to 'copy'").arg(copyOnly->names().last()));
+        }
+        return catalogCommand(positional, parser.isSet(jsonOption));
+    }
     if (command != QLatin1String("copy"))
-        return usageError(QStringLiteral("unknown command '%1': use 'copy', 'verify' or 'presets'").arg(command));
+        return usageError(QStringLiteral("unknown command '%1': use 'copy', 'verify', 'presets', 'where', 'rolls' or 'catalog'")
+                              .arg(command));
 
     CopyArguments copy;
     if (positional.size() < 2 || positional.at(1).isEmpty())

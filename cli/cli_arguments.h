@@ -37,13 +37,21 @@ struct VerifyArguments
     bool seal = false;
 };
 
+// What "tovanel-cli where", "rolls" and "catalog add" were asked.
+struct CatalogArguments
+{
+    QString target; // where: a path or checksum; catalog add: the folder
+    bool json = false;
+};
+
 struct ParsedCommandLine
 {
-    enum class Command { copy, presets, verify, help, version, usageError };
+    enum class Command { copy, presets, verify, where, rolls, catalogAdd, help, version, usageError };
 
     Command command = Command::usageError;
     CopyArguments copy;       // for Command::copy
     VerifyArguments verify;   // for Command::verify
+    CatalogArguments catalog; // for Command::where, rolls and catalogAdd
     bool json = false;        // for Command::presets
     QString usageError;       // for Command::usageError: names the bad argument
     QString helpText;

@@ -3,6 +3,8 @@
 #include "interrupt_watcher.h"
 #include "job_report.h"
 
+#include "core/catalog/catalog_recorder.h"
+#include "core/catalog/catalog_writer.h"
 #include "core/presets/destination_template.h"
 #include "core/transfer/awake_while_copying.h"
 #include "core/transfer/job_notes.h"
@@ -208,9 +210,13 @@ private:
 
 int runCopy(const AddJobRequest &request, const CopyArguments &arguments)
 {
+    // Every verified copy goes into the catalog; the writer outlives the
+    // engine, so the last files are written (or queued) before the exit.
+    CatalogWriter catalog;
     // The app may be running at the same time: its transfer_state.json is
     // neither read nor written from here.
     TransferEngine engine(TransferEngine::Options{.persistState = false});
+    CatalogRecorder recorder(engine, catalog);
     engine.setDefaultVerifyCopies(arguments.verify);
     if (arguments.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("tovanel.plan.debug=true"));

@@ -1,6 +1,7 @@
 // tovanel-cli: runs one transfer through the app's engine from a terminal, a
 // script or a mount rule, and lists the presets of the data folder.
 
+#include "catalog_commands.h"
 #include "cli_arguments.h"
 #include "copy_command.h"
 #include "verify_command.h"
@@ -65,6 +66,12 @@ int main(int argc, char *argv[])
     }
     case ParsedCommandLine::Command::verify:
         return runVerify(parsed.verify);
+    case ParsedCommandLine::Command::where:
+        return runWhere(parsed.catalog);
+    case ParsedCommandLine::Command::rolls:
+        return runRolls(parsed.catalog);
+    case ParsedCommandLine::Command::catalogAdd:
+        return runCatalogAdd(parsed.catalog);
     case ParsedCommandLine::Command::copy:
         break;
     }

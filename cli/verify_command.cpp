@@ -2,18 +2,41 @@
 
 #include "copy_command.h"
 
+#include "core/catalog/catalog_writer.h"
 #include "core/io/file_ops.h"
 #include "core/io/json_values.h"
 #include "core/manifest/manifest_check.h"
 #include "core/manifest/path_escape.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSysInfo>
 #include <QUtf8StringView>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// The catalog's check of the copy at each path the check looked at.
+QList<CatalogEntry> catalogChecks(const FsPath &folder, const ManifestCheck::Result &result)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const QString host = QSysInfo::machineHostName();
+    QList<CatalogEntry> checks;
+    for (const ManifestCheck::FileResult &file : result.files) {
+        std::optional<CopyState> state;
+        if (file.status == ManifestCheck::Status::matches)
+            state = CopyState::verified;
+        else if (file.status == ManifestCheck::Status::changed)
+            state = CopyState::changed;
+        else if (file.status == ManifestCheck::Status::missing)
+            state = CopyState::missing;
+        if (state)
+            checks.append({std::nullopt, CatalogCheck{(folder / file.relativePath).toDisplay(), *state, now, host}});
+    }
+    return checks;
+}
 
 void print(FILE *stream, const QByteArray &bytes)
 {
@@ -48,6 +71,10 @@ int runVerify(const VerifyArguments &arguments)
         print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(result.error).toLocal8Bit());
         return ExitCode::failed;
     }
+    // Catalogued copies among the files take the check's result (written, or
+    // queued, when the writer goes at the end of this function).
+    CatalogWriter catalog;
+    catalog.add(catalogChecks(folder, result));
 
     for (const ManifestCheck::FileResult &file : result.files) {
         if (file.status == ManifestCheck::Status::matches && !arguments.json)

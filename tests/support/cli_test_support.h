@@ -31,10 +31,12 @@ inline void startCli(QProcess &process, const QString &home, const QStringList &
     process.start(QStringLiteral(TOVANEL_CLI_PATH), arguments);
 }
 
-inline CliResult runCli(const QString &home, const QStringList &arguments)
+// Runs the binary with `environment` and waits for it (a minute at most).
+inline CliResult runCliWith(const QProcessEnvironment &environment, const QStringList &arguments)
 {
     QProcess process;
-    startCli(process, home, arguments);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TOVANEL_CLI_PATH), arguments);
     CliResult result;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -45,6 +47,13 @@ inline CliResult runCli(const QString &home, const QStringList &arguments)
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+inline CliResult runCli(const QString &home, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    return runCliWith(environment, arguments);
 }
 
 inline void writeFile(const QString &path, const QByteArray &content)

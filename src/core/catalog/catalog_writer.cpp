@@ -5,6 +5,7 @@
 #include "core/catalog/catalog_store.h"
 #include "core/catalog/drive_lookup.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -74,7 +75,7 @@ void CatalogWriter::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::int64_t target = m_added;
-    m_changed.wait(lock, [&] { return m_handled >= target; });
+    m_changed.wait(lock, [&] { return m_started && m_handled >= target; });
 }
 
 QString CatalogWriter::problem() const
@@ -110,6 +111,8 @@ void CatalogWriter::loop()
     // Entries queued by an earlier run go first.
     deliver({}, m_connection != nullptr);
     std::unique_lock lock(m_mutex);
+    m_started = true;
+    m_changed.notify_all();
     for (;;) {
         const bool woken = m_changed.wait_for(lock, std::chrono::milliseconds(m_options.retryMs),
                                               [this] { return !m_pending.isEmpty() || m_stopping; });
@@ -145,6 +148,10 @@ bool CatalogWriter::connect()
 
 void CatalogWriter::deliver(QList<CatalogEntry> batch, bool tryCatalog)
 {
+    // Nothing to send: the catalog is not even opened (a run that verified
+    // nothing leaves no catalog file behind).
+    if (batch.isEmpty() && m_unqueued.isEmpty() && !QFile::exists(m_options.queuePath))
+        return;
     lookUpDrives(batch);
     batch = m_unqueued + batch;
     m_unqueued.clear();

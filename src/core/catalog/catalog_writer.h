@@ -41,8 +41,8 @@ public:
 
     // Returns at once.
     void add(const QList<CatalogEntry> &entries);
-    // Waits until everything added so far is in the catalog or in the local
-    // queue file.
+    // Waits until everything added so far, and what the queue file held at
+    // the start, is in the catalog or in the local queue file.
     void flush();
 
     // Why the latest attempt did not reach the catalog (its entries wait in
@@ -63,6 +63,7 @@ private:
     QList<CatalogEntry> m_pending; // guarded by m_mutex, as are the fields up to m_problem
     std::int64_t m_added = 0;
     std::int64_t m_handled = 0;
+    bool m_started = false; // the queue left by an earlier run was tried
     bool m_stopping = false;
     bool m_reachable = true; // the latest attempt reached the catalog
     QString m_problem;

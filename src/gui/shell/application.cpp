@@ -28,6 +28,7 @@ Application::Application(const QString &displayName, bool launchedAtStartup)
 
 Application::Application(const QString &displayName, bool launchedAtStartup, Services services)
     : m_engine(services.engine)
+    , m_catalogRecorder(m_engine, m_catalogWriter)
     , m_recorder(m_engine)
     , m_window(m_presetStore, m_engine, launchedAtStartup)
     , m_tray(m_engine)

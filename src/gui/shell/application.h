@@ -2,6 +2,8 @@
 
 #include "core/cards/card_ejector.h"
 #include "core/cards/card_import_recorder.h"
+#include "core/catalog/catalog_recorder.h"
+#include "core/catalog/catalog_writer.h"
 #include "core/notifications/desktop_notifier.h"
 #include "core/presets/preset_store.h"
 #include "core/transfer/awake_while_copying.h"
@@ -58,7 +60,10 @@ private:
     // Declared in the order of building: store, engine, then what uses both;
     // the window is destroyed before them.
     PresetStore m_presetStore;
+    // Outlives the engine: the last verified copies are written at the end.
+    CatalogWriter m_catalogWriter;
     TransferEngine m_engine;
+    CatalogRecorder m_catalogRecorder;
     CardImportRecorder m_recorder;
     AppShell m_window;
     TrayIcon m_tray;

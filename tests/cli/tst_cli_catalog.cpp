@@ -1,0 +1,298 @@
+// The catalog through tovanel-cli: verified copies recorded by "copy" and
+// found by "where" and "rolls"; "verify" marking a changed copy; "catalog
+// add" recording a folder's history only when the folder matches it; and two
+// data folders sharing one PostgreSQL database.
+
+#include "support/cli_test_support.h"
+#include "support/postgres_server.h"
+#include "support/test_files.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A data folder of its own (HOME and TOVANEL_DATA_DIR inside `home`), and
+// optionally a catalog URL, for one run of the binary.
+CliResult runIn(const QString &home, const QStringList &arguments, const QString &catalogUrl = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TOVANEL_DATA_DIR"), home + QStringLiteral("/data"));
+    environment.remove(QStringLiteral("TOVANEL_CATALOG"));
+    if (!catalogUrl.isEmpty())
+        environment.insert(QStringLiteral("TOVANEL_CATALOG"), catalogUrl);
+    return runCliWith(environment, arguments);
+}
+
+// A card-like source: three clips of known content in two folders.
+void makeSource(const QString &root, int seed)
+{
+    writeFile(root + "/DCIM/100/C0001.MP4", TestFiles::patternBytes(3000, seed));
+    writeFile(root + "/DCIM/100/C0002.MP4", TestFiles::patternBytes(5000, seed + 1));
+    writeFile(root + "/DCIM/101/C0003.MP4", TestFiles::patternBytes(7000, seed + 2));
+}
+
+} // namespace
+
+class TestCliCatalog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    std::unique_ptr<TestSupport::PostgresServer> m_server;
+
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+
+    // A fresh database on a server of this test's own; its URL, or empty
+    // with `why` when PostgreSQL cannot be had here.
+    QString freshDatabase(QString *why)
+    {
+        m_server = std::make_unique<TestSupport::PostgresServer>();
+        const QString database = m_server->isRunning() ? m_server->createDatabase() : QString();
+        if (database.isEmpty())
+            *why = QStringLiteral("PostgreSQL cannot start here: ") + m_server->error();
+        return database.isEmpty() ? QString() : m_server->url(database);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void verifiedCopiesAreFoundByWhereAndRolls()
+    {
+        makeSource(path("card"), 1);
+        const CliResult copy = runIn(path("home"), {"copy", path("card"), path("raid"), "--verify", "--backup",
+                                                    path("shuttle"), "--sort", "mirror", "--hash", "xxh128"});
+        QVERIFY2(copy.exitCode == 0, copy.err.constData());
+
+        // By file name: the clip, with a copy in each destination.
+        const CliResult byName = runIn(path("home"), {"where", "C0002.MP4", "--json"});
+        QVERIFY2(byName.exitCode == 0, byName.err.constData());
+        const QList<QJsonObject> clips = jsonLines(byName.out);
+        QCOMPARE(clips.size(), 1);
+        const QJsonObject clip = clips.first();
+        QCOMPARE(clip["clip"].toString(), QStringLiteral("DCIM/100/C0002.MP4"));
+        QCOMPARE(clip["roll"].toString(), path("card"));
+        QCOMPARE(clip["size"].toInt(), 5000);
+        const QString checksum = clip["checksums"].toObject()["xxh128"].toString();
+        QCOMPARE(checksum.size(), 32);
+        const QJsonArray copies = clip["copies"].toArray();
+        QCOMPARE(copies.size(), 2);
+        QStringList paths;
+        for (const QJsonValue &value : copies) {
+            const QJsonObject place = value.toObject();
+            paths.append(place["path"].toString());
+            QCOMPARE(place["state"].toString(), QStringLiteral("verified"));
+            QVERIFY(!place["verifiedAt"].toString().isEmpty());
+            QVERIFY(!place["drive"].toString().isEmpty());
+            QVERIFY(!place["host"].toString().isEmpty());
+        }
+        paths.sort();
+        QCOMPARE(paths, QStringList({path("raid/DCIM/100/C0002.MP4"), path("shuttle/DCIM/100/C0002.MP4")}));
+
+        // By checksum, and by the copy's path: the same clip, as text.
+        for (const QString &asked : {checksum, path("shuttle/DCIM/100/C0002.MP4")}) {
+            const CliResult found = runIn(path("home"), {"where", asked});
+            QVERIFY2(found.exitCode == 0, found.err.constData());
+            QVERIFY2(found.out.contains(path("raid/DCIM/100/C0002.MP4").toUtf8()), found.out.constData());
+            QVERIFY2(found.out.contains(path("shuttle/DCIM/100/C0002.MP4").toUtf8()), found.out.constData());
+            QVERIFY2(found.out.contains("verified"), found.out.constData());
+        }
+        const CliResult unknown = runIn(path("home"), {"where", "C9999.MP4"});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.contains("no copy of C9999.MP4"), unknown.err.constData());
+
+        const CliResult rolls = runIn(path("home"), {"rolls", "--json"});
+        QVERIFY2(rolls.exitCode == 0, rolls.err.constData());
+        const QList<QJsonObject> rollLines = jsonLines(rolls.out);
+        QCOMPARE(rollLines.size(), 1);
+        const QJsonObject roll = rollLines.first();
+        QCOMPARE(roll["roll"].toString(), path("card"));
+        QCOMPARE(roll["clips"].toInt(), 3);
+        QCOMPARE(roll["bytes"].toInt(), 15000);
+        // Both destinations lie on one file system here: one drive, 6 copies.
+        const QJsonArray drives = roll["copies"].toArray();
+        QCOMPARE(drives.size(), 1);
+        QCOMPARE(drives.first().toObject()["copies"].toInt(), 6);
+        QVERIFY(!roll["lastVerifiedAt"].toString().isEmpty());
+        const CliResult rollsText = runIn(path("home"), {"rolls"});
+        QVERIFY2(rollsText.out.contains("3 clips"), rollsText.out.constData());
+    }
+
+    void unverifiedCopiesAreNotRecorded()
+    {
+        makeSource(path("card"), 2);
+        const CliResult copy = runIn(path("home"), {"copy", path("card"), path("raid")});
+        QVERIFY2(copy.exitCode == 0, copy.err.constData());
+        const CliResult rolls = runIn(path("home"), {"rolls", "--json"});
+        QCOMPARE(rolls.exitCode, 0);
+        QVERIFY(jsonLines(rolls.out).isEmpty());
+        QCOMPARE(runIn(path("home"), {"where", "C0001.MP4"}).exitCode, 1);
+    }
+
+    void verifyMarksAChangedCopy()
+    {
+        makeSource(path("card"), 3);
+        QCOMPARE(runIn(path("home"), {"copy", path("card"), path("raid"), "--verify", "--manifest", "--sort", "mirror"}).exitCode, 0);
+        // Same size, different bytes: only the checksum tells.
+        writeFile(path("raid/DCIM/101/C0003.MP4"), TestFiles::patternBytes(7000, 99));
+        QCOMPARE(runIn(path("home"), {"verify", path("raid")}).exitCode, 1);
+        const QList<QJsonObject> clips = jsonLines(runIn(path("home"), {"where", "C0003.MP4", "--json"}).out);
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips.first()["copies"].toArray().first().toObject()["state"].toString(), QStringLiteral("changed"));
+        const QList<QJsonObject> untouched = jsonLines(runIn(path("home"), {"where", "C0001.MP4", "--json"}).out);
+        QCOMPARE(untouched.first()["copies"].toArray().first().toObject()["state"].toString(), QStringLiteral("verified"));
+        // The roll counts verified copies only.
+        const QList<QJsonObject> rolls = jsonLines(runIn(path("home"), {"rolls", "--json"}).out);
+        QCOMPARE(rolls.first()["copies"].toArray().first().toObject()["copies"].toInt(), 2);
+    }
+
+    void catalogAddChecksFirst_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // on standard output
+        QTest::newRow("ASC MHL history") << "" << 0 << QByteArray("3 copies recorded from ASC MHL generations 1–1");
+        QTest::newRow("checksum file") << "no history" << 0 << QByteArray("3 copies recorded from tovanel.sha256");
+        QTest::newRow("a clip changed") << "clip" << 1 << QByteArray("changed: DCIM/100/C0001.MP4");
+        QTest::newRow("a clip missing") << "missing" << 1 << QByteArray("missing: DCIM/101/C0003.MP4");
+        QTest::newRow("a manifest edited") << "manifest" << 1 << QByteArray("changed: ascmhl/0001_");
+    }
+
+    void catalogAddChecksFirst()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        makeSource(path("card"), 4);
+        // The history is written by this program's own copy, not verified
+        // (so nothing is in the catalog before "catalog add").
+        const CliResult copy = runIn(path("home"), {"copy", path("card"), path("offload"), "--manifest", "--sort", "mirror"});
+        QVERIFY2(copy.exitCode == 0, copy.err.constData());
+        if (damage == "no history")
+            QVERIFY(QDir(path("offload/ascmhl")).removeRecursively());
+        if (damage == "clip")
+            writeFile(path("offload/DCIM/100/C0001.MP4"), TestFiles::patternBytes(3000, 77));
+        if (damage == "missing")
+            QVERIFY(QFile::remove(path("offload/DCIM/101/C0003.MP4")));
+        if (damage == "manifest") {
+            const QStringList manifests = QDir(path("offload/ascmhl")).entryList({"0001_*.mhl"});
+            QCOMPARE(manifests.size(), 1);
+            QFile manifest(path("offload/ascmhl/") + manifests.first());
+            QVERIFY(manifest.open(QIODevice::Append));
+            manifest.write("<!-- edited -->\n");
+        }
+        const CliResult added = runIn(path("home"), {"catalog", "add", path("offload")});
+        QCOMPARE(added.exitCode, exitCode);
+        QVERIFY2(added.out.contains(said), added.out.constData());
+        const QList<QJsonObject> rolls = jsonLines(runIn(path("home"), {"rolls", "--json"}).out);
+        if (exitCode != 0) {
+            QVERIFY2(added.err.contains("nothing was recorded"), added.err.constData());
+            QVERIFY(rolls.isEmpty());
+            return;
+        }
+        QCOMPARE(rolls.size(), 1);
+        QCOMPARE(rolls.first()["roll"].toString(), path("offload"));
+        QCOMPARE(rolls.first()["clips"].toInt(), 3);
+        const QList<QJsonObject> clips = jsonLines(runIn(path("home"), {"where", "C0002.MP4", "--json"}).out);
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips.first()["copies"].toArray().first().toObject()["path"].toString(), path("offload/DCIM/100/C0002.MP4"));
+        // Every checksum the history gives is kept.
+        const QJsonObject checksums = clips.first()["checksums"].toObject();
+        QVERIFY2(checksums.contains(damage.isEmpty() ? "xxh128" : "sha256"), QJsonDocument(checksums).toJson().constData());
+        // Adding the same folder again records nothing new.
+        QCOMPARE(runIn(path("home"), {"catalog", "add", path("offload")}).exitCode, 0);
+        QCOMPARE(jsonLines(runIn(path("home"), {"rolls", "--json"}).out).first()["clips"].toInt(), 3);
+    }
+
+    void catalogArgumentsAreChecked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("where without target") << QStringList{"where"} << QByteArray("'where' needs a PATH or a CHECKSUM");
+        QTest::newRow("catalog without add") << QStringList{"catalog", "list"} << QByteArray("'catalog' takes 'add FOLDER'");
+        QTest::newRow("catalog add without folder") << QStringList{"catalog", "add"} << QByteArray("'catalog add' needs a FOLDER");
+        QTest::newRow("rolls with a word after") << QStringList{"rolls", "A001"} << QByteArray("unexpected argument 'A001'");
+        QTest::newRow("copy option") << QStringList{"where", "x", "--verify"} << QByteArray("option '--verify' applies only to 'copy'");
+        QTest::newRow("bad catalog URL") << QStringList{"rolls"} << QByteArray("is not a postgresql:// URL");
+    }
+
+    void catalogArgumentsAreChecked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, error);
+        const bool badUrl = QTest::currentDataTag() == QByteArray("bad catalog URL");
+        const CliResult result = runIn(path("home"), arguments, badUrl ? QStringLiteral("mysql://x/y") : QString());
+        QCOMPARE(result.exitCode, badUrl ? 1 : 2);
+        QVERIFY2(result.err.contains(error), result.err.constData());
+    }
+
+    void twoDataFoldersShareOneDatabase()
+    {
+        QString why;
+        const QString url = freshDatabase(&why);
+        if (url.isEmpty())
+            QSKIP(qPrintable(why));
+        makeSource(path("cardA"), 10);
+        makeSource(path("cardB"), 20);
+        QCOMPARE(runIn(path("stationA"), {"copy", path("cardA"), path("raidA"), "--verify", "--sort", "mirror"}, url).exitCode, 0);
+        QCOMPARE(runIn(path("stationB"), {"copy", path("cardB"), path("raidB"), "--verify", "--sort", "mirror"}, url).exitCode, 0);
+        // Each station sees the other's copies and rolls.
+        for (const QString &station : {QStringLiteral("stationA"), QStringLiteral("stationB")}) {
+            const QList<QJsonObject> clips = jsonLines(runIn(path(station), {"where", "C0001.MP4", "--json"}, url).out);
+            QCOMPARE(clips.size(), 2);
+            QStringList copies;
+            for (const QJsonObject &clip : clips)
+                copies.append(clip["copies"].toArray().first().toObject()["path"].toString());
+            copies.sort();
+            QCOMPARE(copies, QStringList({path("raidA/DCIM/100/C0001.MP4"), path("raidB/DCIM/100/C0001.MP4")}));
+            QCOMPARE(jsonLines(runIn(path(station), {"rolls", "--json"}, url).out).size(), 2);
+        }
+        // Neither wrote a catalog of its own.
+        QVERIFY(!QFile::exists(path("stationA/data/catalog.sqlite")));
+        QVERIFY(!QFile::exists(path("stationB/data/catalog.sqlite")));
+    }
+
+    void copiesWaitWhileTheDatabaseIsDown()
+    {
+        QString why;
+        const QString url = freshDatabase(&why);
+        if (url.isEmpty())
+            QSKIP(qPrintable(why));
+        makeSource(path("card"), 30);
+        QVERIFY(m_server->stop());
+        // The copy is not held up: it completes, its records wait locally.
+        const CliResult copy = runIn(path("home"), {"copy", path("card"), path("raid"), "--verify"}, url);
+        QVERIFY2(copy.exitCode == 0, copy.err.constData());
+        QVERIFY(QFile::exists(path("home/data/catalog_queue.jsonl")));
+        QVERIFY(m_server->start());
+        // The next run sends them before it reads the catalog.
+        const QList<QJsonObject> rolls = jsonLines(runIn(path("home"), {"rolls", "--json"}, url).out);
+        QCOMPARE(rolls.size(), 1);
+        QCOMPARE(rolls.first()["clips"].toInt(), 3);
+        QVERIFY(!QFile::exists(path("home/data/catalog_queue.jsonl")));
+        // And a later copy adds to them.
+        makeSource(path("card2"), 40);
+        QCOMPARE(runIn(path("home"), {"copy", path("card2"), path("raid2"), "--verify"}, url).exitCode, 0);
+        QCOMPARE(jsonLines(runIn(path("home"), {"rolls", "--json"}, url).out).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliCatalog)
+#include "tst_cli_catalog.moc"

@@ -3,6 +3,7 @@
 // copies and checks written and read back through "where" and "rolls".
 
 #include "core/catalog/catalog_queries.h"
+#include "core/catalog/catalog_rule.h"
 #include "core/catalog/catalog_schema.h"
 #include "core/catalog/catalog_store.h"
 #include "support/catalog_test_support.h"
@@ -221,6 +222,37 @@ private slots:
         QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{"/elsewhere/C0001.MP4", CopyState::changed, 8000, "h"}}}), QString());
         QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM copies WHERE state = 'verified'"), 2);
         QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM checks"), 5);
+    }
+
+    void formattingRuleOverTheCatalog_data() { addBackendRows(); }
+
+    void formattingRuleOverTheCatalog()
+    {
+        OPEN_OR_SKIP(catalog);
+        const CatalogRoll roll = cardRoll(QStringLiteral("A001"));
+        const auto verdict = [&] {
+            QString error;
+            const auto rolls = CatalogQueries::rolls(*catalog, &error);
+            const auto clips = CatalogQueries::coverage(*catalog, rolls.value_or(QList<CatalogQueries::RollSummary>{}).value(0).id, &error);
+            return clips ? FormatRule{}.check(*clips).reason : error;
+        };
+        // Three clips on one drive (two copies of one of them there).
+        QCOMPARE(CatalogStore::write(*catalog, {copyEntry(roll, "DCIM/C0001.MP4", 1, drive("RAID-A")),
+                                                copyEntry(roll, "DCIM/C0002.MP4", 2, drive("RAID-A")),
+                                                copyEntry(roll, "DCIM/C0003.MP4", 3, drive("RAID-A"))}), QString());
+        CatalogEntry second = copyEntry(roll, "DCIM/C0003.MP4", 3, drive("RAID-A"));
+        second.copy->path += QStringLiteral(".second");
+        QCOMPARE(CatalogStore::write(*catalog, {second}), QString());
+        QCOMPARE(verdict(), QStringLiteral("2 clips have one copy on one drive; 1 clip has two copies on one drive: needs a second drive"));
+        // The card copied to a second drive: the rule holds.
+        QCOMPARE(CatalogStore::write(*catalog, {copyEntry(roll, "DCIM/C0001.MP4", 1, drive("SHUTTLE-3")),
+                                                copyEntry(roll, "DCIM/C0002.MP4", 2, drive("SHUTTLE-3")),
+                                                copyEntry(roll, "DCIM/C0003.MP4", 3, drive("SHUTTLE-3"))}), QString());
+        QCOMPARE(verdict(), QString());
+        // A copy found changed no longer counts.
+        const QString changed = copyEntry(roll, "DCIM/C0002.MP4", 2, drive("SHUTTLE-3")).copy->path;
+        QCOMPARE(CatalogStore::write(*catalog, {{std::nullopt, CatalogCheck{changed, CopyState::changed, 9000, "h"}}}), QString());
+        QCOMPARE(verdict(), QStringLiteral("1 clip has one copy on one drive: needs a second drive"));
     }
 
     void failedBatchWritesNothing_data() { addBackendRows(); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/catalog/catalog_queries.h"
+
+#include <QList>
+#include <QString>
+
+// When a roll is safe to format: every clip has at least `copies` verified
+// copies on at least `drives` distinct drives (2 and 2 unless set).
+struct FormatRule
+{
+    int copies = 2;
+    int drives = 2;
+
+    struct Verdict
+    {
+        bool met = false;
+        // Empty when met; else what is missing, clips grouped by how far
+        // they are: "2 clips have one copy on one drive: needs a second
+        // drive".
+        QString reason;
+    };
+
+    // Over the clips of one roll, as the catalog counts them. A roll
+    // without clips is not safe: nothing says its files are anywhere.
+    Verdict check(const QList<CatalogQueries::ClipCoverage> &clips) const;
+};

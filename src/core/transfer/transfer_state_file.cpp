@@ -72,60 +72,38 @@ Json cardToJson(const CardOrigin &card)
     return object;
 }
 
-QList<NotCopiedEntry> notCopiedFromJson(const Json &entry)
+// Lists of small objects that name a file of the source ("path") and say one
+// more thing about it ("reason", "as"): items without a path are dropped, and
+// so are those without the second text where it is required.
+template <typename Item>
+QList<Item> pathItemsFromJson(const Json &entry, const char *key, const char *secondKey, QString Item::*second,
+                              bool secondRequired)
 {
-    QList<NotCopiedEntry> entries;
-    const auto it = entry.find("notCopied");
+    QList<Item> items;
+    const auto it = entry.find(key);
     if (it == entry.end() || !it->is_array())
-        return entries;
-    for (const Json &item : *it) {
-        if (!item.is_object())
+        return items;
+    for (const Json &object : *it) {
+        if (!object.is_object())
             continue;
-        NotCopiedEntry notCopied{.path = JsonValues::optionalText(item, "path").value_or(QString()),
-                                 .reason = JsonValues::optionalText(item, "reason").value_or(QString())};
-        if (!notCopied.path.isEmpty())
-            entries.append(notCopied);
+        Item item{};
+        item.path = JsonValues::optionalText(object, "path").value_or(QString());
+        item.*second = JsonValues::optionalText(object, secondKey).value_or(QString());
+        if (!item.path.isEmpty() && (!secondRequired || !(item.*second).isEmpty()))
+            items.append(item);
     }
-    return entries;
+    return items;
 }
 
-Json notCopiedToJson(const QList<NotCopiedEntry> &entries)
+template <typename Item>
+Json pathItemsToJson(const QList<Item> &items, const char *secondKey, QString Item::*second)
 {
     Json list = Json::array();
-    for (const NotCopiedEntry &entry : entries) {
-        Json item = Json::object();
-        item["path"] = utf8(entry.path);
-        item["reason"] = utf8(entry.reason);
-        list.push_back(std::move(item));
-    }
-    return list;
-}
-
-QList<RenamedFile> renamedFromJson(const Json &entry)
-{
-    QList<RenamedFile> files;
-    const auto it = entry.find("renamed");
-    if (it == entry.end() || !it->is_array())
-        return files;
-    for (const Json &item : *it) {
-        if (!item.is_object())
-            continue;
-        RenamedFile renamed{.path = JsonValues::optionalText(item, "path").value_or(QString()),
-                            .as = JsonValues::optionalText(item, "as").value_or(QString())};
-        if (!renamed.path.isEmpty() && !renamed.as.isEmpty())
-            files.append(renamed);
-    }
-    return files;
-}
-
-Json renamedToJson(const QList<RenamedFile> &files)
-{
-    Json list = Json::array();
-    for (const RenamedFile &file : files) {
-        Json item = Json::object();
-        item["path"] = utf8(file.path);
-        item["as"] = utf8(file.as);
-        list.push_back(std::move(item));
+    for (const Item &item : items) {
+        Json object = Json::object();
+        object["path"] = utf8(item.path);
+        object[secondKey] = utf8(item.*second);
+        list.push_back(std::move(object));
     }
     return list;
 }
@@ -189,9 +167,9 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     job.card = cardFromJson(entry);
     if (entry.contains("keptAside"))
         job.keptAside = JsonValues::stringList(entry["keptAside"]);
-    job.notCopied = notCopiedFromJson(entry);
+    job.notCopied = pathItemsFromJson(entry, "notCopied", "reason", &NotCopiedEntry::reason, false);
     job.errorPlace = errorPlaceFromJson(entry, job);
-    job.renamed = renamedFromJson(entry);
+    job.renamed = pathItemsFromJson(entry, "renamed", "as", &RenamedFile::as, true);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -234,11 +212,11 @@ Json jobToJson(const TransferJob &job)
     object["writeManifest"] = job.writeManifest;
     object["card"] = job.card ? cardToJson(*job.card) : Json(nullptr);
     object["keptAside"] = JsonValues::fromStringList(job.keptAside);
-    object["notCopied"] = notCopiedToJson(job.notCopied);
+    object["notCopied"] = pathItemsToJson(job.notCopied, "reason", &NotCopiedEntry::reason);
     object["errorFile"] = job.errorPlace.file.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.file));
     object["errorDestination"] =
         job.errorPlace.destination.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.destination));
-    object["renamed"] = renamedToJson(job.renamed);
+    object["renamed"] = pathItemsToJson(job.renamed, "as", &RenamedFile::as);
     return object;
 }
 

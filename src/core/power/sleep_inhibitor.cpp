@@ -12,7 +12,6 @@ SleepInhibitor::SleepInhibitor(const QDBusConnection &bus, QObject *parent)
 void SleepInhibitor::setHeld(bool held, const QString &why)
 {
     m_wanted = held;
-    m_why = why;
     if (held && !isHeld() && !m_asking)
         ask(why);
     else if (!held && isHeld())

@@ -39,6 +39,5 @@ private:
     QDBusConnection m_bus;
     bool m_wanted = false;
     bool m_asking = false;
-    QString m_why;
     QDBusUnixFileDescriptor m_lock;
 };

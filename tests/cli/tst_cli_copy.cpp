@@ -283,6 +283,68 @@ private slots:
 
     // The failure's wording as ever, with the file and the destination it
     // was met at beneath it (and beside it in --json).
+    void aBadFileCostsOnlyItself_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << false;
+        QTest::newRow("json") << true;
+    }
+
+    // A file the card cannot give whole costs that file: the others are
+    // copied, the command fails naming it, and the same command again copies
+    // only what is missing.
+    void aBadFileCostsOnlyItself()
+    {
+        QFETCH(bool, json);
+        const QString bad = m_source + QStringLiteral("/DCIM/100/c.MP4");
+        writeFile(bad, "placeholder");
+        // A kernel attribute says 4096 bytes and gives fewer: it ends early,
+        // as a file on a failing card does.
+        QString shortFile;
+        for (const QString &candidate : {"/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled",
+                                         "/sys/power/state"}) {
+            if (QFileInfo(candidate).size() > 64 && readFile(candidate).size() < 64) {
+                shortFile = candidate;
+                break;
+            }
+        }
+        if (shortFile.isEmpty())
+            QSKIP("no kernel attribute file to stand in for a bad file");
+        QStringList arguments{"copy", m_source, m_destination, "--sort", "mirror", "--verify"};
+        if (json)
+            arguments.append("--json");
+        {
+            const TestSupport::BindMount badFile(shortFile, bad);
+            REQUIRE_MOUNTED(badFile);
+            const CliResult result = runCli(m_home->path(), arguments);
+            QCOMPARE(result.exitCode, 1);
+            const QString err = QString::fromLocal8Bit(result.err);
+            QVERIFY2(err.contains("1 of 5 files could not be copied\n"), qPrintable(err));
+            QVERIFY2(err.contains("Could not be copied: DCIM/100/c.MP4 (Source file ended early: " + bad), qPrintable(err));
+            QCOMPARE(filesBelow(m_destination),
+                     QStringList({"DCIM/100/a.jpg", "DCIM/100/b.MP4", "notes", "proxy/c.mp4"}));
+            if (json) {
+                const QJsonObject last = lastJsonLine(result.out);
+                QCOMPARE(last.value("status").toString(), QStringLiteral("failed"));
+                const QJsonArray failed = last.value("failedFiles").toArray();
+                QCOMPARE(failed.size(), 1);
+                QCOMPARE(failed.at(0).toObject().value("path").toString(), QStringLiteral("DCIM/100/c.MP4"));
+                QCOMPARE(last.value("errorMessage").toString(), failed.at(0).toObject().value("reason").toString());
+            }
+        }
+        writeFile(bad, "whole now");
+        const CliResult again = runCli(m_home->path(), arguments + QStringList{"--json", "--records"});
+        QCOMPARE(again.exitCode, 0);
+        QStringList written;
+        for (const QJsonObject &line : jsonLines(again.out)) {
+            const QJsonObject file = line.value("file").toObject();
+            if (!file.isEmpty() && file.value("outcome").toString() != QStringLiteral("alreadyThere"))
+                written.append(file.value("path").toString());
+        }
+        QCOMPARE(written, QStringList{"DCIM/100/c.MP4"});
+        QCOMPARE(readFile(m_destination + "/DCIM/100/c.MP4"), QByteArray("whole now"));
+    }
+
     void failureNamesTheFileAndTheDestination_data()
     {
         QTest::addColumn<bool>("json");

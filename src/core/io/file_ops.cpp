@@ -154,13 +154,14 @@ FileHandle openRegularForReading(const FsPath &path, FileStat *stat)
     if (fd < 0) {
         const int code = errno;
         if (code == ELOOP)
-            throw FileError(QStringLiteral("open failed: %1: not a regular file (a symbolic link)").arg(path.toDisplay()), code);
+            throw FileError(QStringLiteral("open failed: %1: not a regular file (a symbolic link)").arg(path.toDisplay()),
+                            code, path);
         throw FileError("open", path, code);
     }
     FileHandle file(fd);
     const FileStat st = statOpen(fd, path);
     if (!st.isRegular())
-        throw FileError(QStringLiteral("open failed: %1: not a regular file").arg(path.toDisplay()), EINVAL);
+        throw FileError(QStringLiteral("open failed: %1: not a regular file").arg(path.toDisplay()), EINVAL, path);
     // O_NONBLOCK stays: it changes nothing for a regular file.
     if (stat)
         *stat = st;

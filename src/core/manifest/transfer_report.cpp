@@ -153,6 +153,7 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const 
     }
     text += QStringLiteral("</table>\n");
     // Named before the list of copies: what the job did not copy.
+    text += noteList(QStringLiteral("Could not be copied"), JobNotes::failedLines(job));
     text += noteList(QStringLiteral("Not copied"), JobNotes::notCopiedLines(job));
     text += noteList(QStringLiteral("Renamed"), JobNotes::renamedLines(job));
     text += QStringLiteral("<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");

@@ -5,6 +5,7 @@
 #include "core/transfer/transfer_shared_state.h"
 #include "core/transfer/transfer_verify.h"
 
+#include <QDateTime>
 #include <QHash>
 
 #include <algorithm>
@@ -38,11 +39,6 @@ std::size_t filesPerBatch(int destinations)
 // Ends finishing without a failure of its own (a cancel or a shutdown).
 struct FinishingStopped
 {
-};
-
-struct VerificationFailed
-{
-    QString message;
 };
 
 // The file system a copy is on, asked of its own open file: a folder inside
@@ -197,8 +193,6 @@ void CopyFinisher::guarded(const Step &step, Work work)
 {
     try {
         work();
-    } catch (const VerificationFailed &failed) {
-        failWith(failed.message, step);
     } catch (const FileOps::FileError &error) {
         qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << error.text() << "\n    in job" << m_settings.jobId;
         failWith(ErrorWording::messageFor(error), step);
@@ -252,8 +246,9 @@ void CopyFinisher::nameBatch(Batch &batch)
     };
     try {
         for (CopiedFile &file : batch) {
-            QList<FileRecord> records = finishFile(file);
-            finished.push_back({std::move(file.source), std::move(records)});
+            Failure failure;
+            QList<FileRecord> records = finishFile(file, failure);
+            finished.push_back({std::move(file.source), std::move(records), std::move(failure)});
             if (std::chrono::steady_clock::now() - handedOn >= handOnEvery)
                 handOn();
         }
@@ -282,16 +277,11 @@ void CopyFinisher::flushFileSystems(const std::deque<CopiedFile> &batch)
     m_flushStep = {};
 }
 
-QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
+QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file, Failure &failure)
 {
-    const auto keepGoing = [this] {
-        if (!m_callbacks.keepGoing())
-            return false;
-        std::lock_guard lock(m_mutex);
-        return !m_stopped;
-    };
     QList<FileRecord> records;
-    const auto record = [&](const TargetPlan &target, bool verified, const DigestList &digests) {
+    const auto record = [&](const TargetPlan &target, bool verified, const DigestList &digests,
+                            QStringList earlierAttempts) {
         records.append({.relativePath = file.source.relative,
                         .size = file.source.stat.size,
                         .modifiedNs = file.source.stat.modifiedNs,
@@ -299,27 +289,26 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
                         .destinationPath = target.finalPath,
                         .outcome = target.outcome,
                         .verified = verified,
-                        .destinationIndex = target.destinationIndex});
+                        .destinationIndex = target.destinationIndex,
+                        .earlierAttempts = std::move(earlierAttempts)});
     };
     for (const TargetPlan &target : file.untouched)
-        record(target, target.comparedInFull, target.digests);
+        record(target, target.comparedInFull, target.digests, {});
     for (WrittenTarget &target : file.written) {
         m_nameStep = {target.plan.destinationIndex, file.source.path};
         if (!keepGoing())
             throw FinishingStopped{};
+        QStringList earlier;
         if (m_settings.verify) {
-            m_callbacks.verifying(file.source, target.plan.temporaryPath);
-            const TransferVerify::Result result =
-                TransferVerify::verifyCopy(target.file.fd(), target.plan.temporaryPath, file.source.stat.size,
-                                           digestIn(file.digests, m_settings.algorithm), m_settings.algorithm,
-                                           keepGoing, true);
-            if (!result.passed && result.message.isEmpty())
-                throw FinishingStopped{};
-            if (!result.passed) {
-                // A copy that does not match is no copy: the next run writes it afresh.
-                if (!target.plan.unnamed)
-                    ::unlink(target.plan.temporaryPath.c_str());
-                throw VerificationFailed{result.message};
+            QString why;
+            if (!verifyOrCopyAgain(file, target, earlier, why)) {
+                // Only this copy of the file is lost; the run goes on.
+                if (failure.message.isEmpty()) {
+                    failure.place = {.file = file.source.path.toDisplay(),
+                                     .destination = m_settings.destinations.value(target.plan.destinationIndex)};
+                    failure.message = ErrorPlaces::messageFor(why, failure.place, m_settings.destinations.size() > 1);
+                }
+                continue;
             }
         }
         if (target.plan.unnamed)
@@ -332,12 +321,65 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file)
         if (!m_unflushedNames.contains(device))
             m_unflushedNames.emplace(device, OpenFile{FileOps::FileHandle(::dup(target.file.fd())), target.plan.finalPath});
         target.file.closeOrThrow(target.plan.finalPath);
-        record(target.plan, m_settings.verify, file.digests);
+        record(target.plan, m_settings.verify, file.digests, std::move(earlier));
     }
     m_nameStep = {};
     std::sort(records.begin(), records.end(),
               [](const FileRecord &a, const FileRecord &b) { return a.destinationIndex < b.destinationIndex; });
     return records;
+}
+
+bool CopyFinisher::keepGoing()
+{
+    if (!m_callbacks.keepGoing())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return !m_stopped;
+}
+
+TransferVerify::Result CopyFinisher::readBack(const CopiedFile &file, const WrittenTarget &target)
+{
+    m_callbacks.verifying(file.source, target.plan.temporaryPath);
+    const TransferVerify::Result result =
+        TransferVerify::verifyCopy(target.file.fd(), target.plan.temporaryPath, file.source.stat.size,
+                                   digestIn(file.digests, m_settings.algorithm), m_settings.algorithm,
+                                   [this] { return keepGoing(); }, true);
+    if (!result.passed && result.message.isEmpty())
+        throw FinishingStopped{};
+    return result;
+}
+
+bool CopyFinisher::verifyOrCopyAgain(CopiedFile &file, WrittenTarget &target, QStringList &earlier, QString &why)
+{
+    const auto discard = [](const WrittenTarget &copy) {
+        // A copy that does not match is no copy: it never gets the name.
+        if (!copy.plan.unnamed)
+            ::unlink(copy.plan.temporaryPath.c_str());
+    };
+    TransferVerify::Result result = readBack(file, target);
+    if (result.passed)
+        return true;
+    qCWarning(lcTransfer).noquote() << "COPIED AGAIN:" << result.message << target.plan.temporaryPath.toDisplay()
+                                    << "\n    in job" << m_settings.jobId;
+    earlier.append(QStringLiteral("%1: %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), result.message));
+    discard(target);
+    // Once more from the source, checked against the digest of the first
+    // read: a source that gave other bytes the second time fails too.
+    try {
+        std::optional<WrittenTarget> again = m_callbacks.copyAgain(file.source, target.plan);
+        if (!again)
+            throw FinishingStopped{};
+        target = std::move(*again);
+    } catch (const FileOps::FileError &error) {
+        why = ErrorWording::messageFor(error);
+        return false;
+    }
+    result = readBack(file, target);
+    if (result.passed)
+        return true;
+    discard(target);
+    why = result.message;
+    return false;
 }
 
 void CopyFinisher::flushNames()

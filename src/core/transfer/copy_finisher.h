@@ -3,6 +3,7 @@
 #include "core/transfer/error_place.h"
 #include "core/transfer/file_copier.h"
 #include "core/transfer/file_record.h"
+#include "core/transfer/transfer_verify.h"
 
 #include <QHash>
 #include <QList>
@@ -28,10 +29,18 @@
 class CopyFinisher
 {
 public:
+    struct Failure
+    {
+        QString message; // empty while finishing has not failed
+        ErrorPlace place;
+    };
     struct FinishedFile
     {
         SourceFile source;
         QList<FileRecord> records; // one per destination, in their order
+        // Set when a copy of it read back different twice: the file could not
+        // be copied there (its other copies keep their records).
+        Failure failure = {};
     };
     struct Settings
     {
@@ -53,6 +62,10 @@ public:
         // names. Handed on a batch (or a tenth of a second of one) at a time,
         // so the run's lock is taken once for many small files.
         std::function<void(const std::vector<FinishedFile> &files)> finished;
+        // Writes the file once more to this target alone, from the source,
+        // whole and on its medium: its copy did not read back as written.
+        // nullopt on a cancel; throws FileOps::FileError.
+        std::function<std::optional<WrittenTarget>(const SourceFile &file, TargetPlan target)> copyAgain;
     };
 
     CopyFinisher(Settings settings, Callbacks callbacks);
@@ -65,11 +78,6 @@ public:
     // are on the medium too. False when finishing failed or stopped first.
     bool finishAll();
 
-    struct Failure
-    {
-        QString message; // empty while finishing has not failed
-        ErrorPlace place;
-    };
     // Why finishing failed, and where.
     Failure failure() const;
     // Whether it failed, without taking the lock: asked before every chunk.
@@ -97,8 +105,16 @@ private:
     void flushBatch(const Batch &batch);
     void flushFileSystems(const Batch &batch);
     void nameBatch(Batch &batch);
-    QList<FileRecord> finishFile(CopiedFile &file);
+    QList<FileRecord> finishFile(CopiedFile &file, Failure &failure);
+    // Reads `target` back; when it does not match, writes it once more and
+    // reads that back. The reasons of the attempts that failed go to
+    // `earlier`; false when the last one failed too (its copy is gone).
+    bool verifyOrCopyAgain(CopiedFile &file, WrittenTarget &target, QStringList &earlier, QString &why);
+    // Reads the copy back: passed or why not; throws FinishingStopped on a cancel.
+    TransferVerify::Result readBack(const CopiedFile &file, const WrittenTarget &target);
     void flushNames();
+    // Asked between steps: false once the run or finishing stopped.
+    bool keepGoing();
     bool readyForBatch() const;
     // Nothing waits or is being flushed or named.
     bool idle() const;

@@ -68,11 +68,13 @@ void checkUnchanged(int in, const SourceFile &file, std::int64_t bytesRead)
         throw FileError(QStringLiteral("Source file ended early: %1 (%2 of %3 bytes could be read)")
                             .arg(file.path.toDisplay())
                             .arg(bytesRead)
-                            .arg(file.stat.size));
+                            .arg(file.stat.size),
+                        0, file.path);
     }
     const FileStat after = statOpen(in, file.path);
     if (bytesRead != file.stat.size || after.size != file.stat.size || after.modifiedNs != file.stat.modifiedNs)
-        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()));
+        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()), 0,
+                        file.path);
 }
 
 } // namespace
@@ -104,7 +106,8 @@ std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<T
     FileStat opened;
     FileHandle in = openRegularForReading(file.path, &opened);
     if (opened.size != file.stat.size || opened.modifiedNs != file.stat.modifiedNs)
-        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()));
+        throw FileError(QStringLiteral("Source file changed while it was copied: %1").arg(file.path.toDisplay()), 0,
+                        file.path);
     if (file.stat.size > chunkSize)
         ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (TargetPlan &target : targets)
@@ -149,7 +152,7 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
             return true;
         }
         if (m_beforeRead)
-            m_beforeRead();
+            m_beforeRead(file);
         loff_t inOffset = position;
         loff_t outOffset = position;
         const auto length = static_cast<size_t>(std::min(chunkSize, file.stat.size - position));
@@ -188,7 +191,7 @@ bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<W
         if (position >= file.stat.size)
             return true;
         if (m_beforeRead)
-            m_beforeRead();
+            m_beforeRead(file);
         const std::int64_t n =
             readFullAt(in, m_buffer.data(), std::min(chunkSize, file.stat.size - position), position, file.path);
         if (n == 0)

@@ -43,8 +43,8 @@ public:
     // check for a cancel. False stops the copy.
     using ChunkPoint = std::function<bool(std::int64_t bytesJustWritten)>;
     // Test hooks, called on the copying thread before every read of a source
-    // and with the bytes each read brought.
-    using BeforeRead = std::function<void()>;
+    // (it may throw what a failing read would) and with the bytes each read brought.
+    using BeforeRead = std::function<void(const SourceFile &file)>;
     using AfterRead = std::function<void(std::int64_t bytes)>;
 
     FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead = {}, AfterRead afterRead = {});

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -33,4 +34,7 @@ struct FileRecord
     FileOutcome outcome = FileOutcome::copied;
     bool verified = false; // read back from the medium and equal to the source
     int destinationIndex = 0; // 0: the job's main destination
+    // Copies written before this one that did not read back as written, each
+    // "<when, UTC>: <why>"; empty when the first copy was good.
+    QStringList earlierAttempts = {};
 };

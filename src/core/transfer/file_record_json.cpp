@@ -51,6 +51,8 @@ Json toJson(const FileRecord &record)
     object["outcome"] = fileOutcomeName(record.outcome).toStdString();
     object["verified"] = record.verified;
     object["destinationIndex"] = record.destinationIndex;
+    if (!record.earlierAttempts.isEmpty())
+        object["earlierAttempts"] = JsonValues::fromStringList(record.earlierAttempts);
     return object;
 }
 
@@ -75,6 +77,8 @@ std::optional<FileRecord> fromJson(const Json &object)
     record.outcome = fileOutcomeFromName(JsonValues::optionalText(object, "outcome").value_or(QString()));
     record.verified = JsonValues::isTrue(object, "verified");
     record.destinationIndex = static_cast<int>(integerOr(object, "destinationIndex", 0));
+    if (const auto earlier = object.find("earlierAttempts"); earlier != object.end())
+        record.earlierAttempts = JsonValues::stringList(*earlier);
     return record;
 }
 

@@ -33,6 +33,20 @@ QString renamedLine(const RenamedFile &file)
     return tr("Renamed: %1 \u2192 %2 (a different file has this name)").arg(file.path, file.as);
 }
 
+QString failedLine(const FailedFile &file)
+{
+    return tr("Could not be copied: %1 (%2)").arg(file.path, file.reason);
+}
+
+QString failedCountLine(const TransferJob &job)
+{
+    if (job.failedFiles.isEmpty())
+        return {};
+    if (job.totalFiles == 1)
+        return tr("The file could not be copied");
+    return tr("%1 of %2 files could not be copied").arg(job.failedFiles.size()).arg(job.totalFiles);
+}
+
 QString leftBehindLine(const CardOrigin &card)
 {
     if (card.leftBehindFiles <= 0)
@@ -63,9 +77,19 @@ QStringList renamedLines(const TransferJob &job)
     return notes;
 }
 
+QStringList failedLines(const TransferJob &job)
+{
+    if (job.failedFiles.isEmpty())
+        return {};
+    QStringList notes{failedCountLine(job)};
+    for (const FailedFile &file : job.failedFiles)
+        notes.append(failedLine(file));
+    return notes;
+}
+
 QStringList lines(const TransferJob &job)
 {
-    return notCopiedLines(job) + renamedLines(job);
+    return failedLines(job) + notCopiedLines(job) + renamedLines(job);
 }
 
 bool leftSomethingOut(const TransferJob &job)
@@ -76,6 +100,12 @@ bool leftSomethingOut(const TransferJob &job)
 QStringList summaryLines(const TransferJob &job)
 {
     QStringList notes;
+    if (!job.failedFiles.isEmpty()) {
+        QStringList files;
+        for (const FailedFile &file : job.failedFiles)
+            files.append(file.path);
+        notes.append(QStringLiteral("%1: %2").arg(failedCountLine(job), files.join(QStringLiteral(", "))));
+    }
     if (job.card && job.card->leftBehindFiles > 0)
         notes.append(leftBehindLine(*job.card));
     if (!job.keptAside.isEmpty()) {

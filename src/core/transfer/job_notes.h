@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// What a job says beside its status about what it did not copy (files kept
+// What a job says beside its status about what it could not copy (files
+// unreadable or gone), what it did not copy (files kept
 // aside, entries of the source that are no files or could not be read, files
 // a card import left on the card) and about files copied under another name.
 // The same words in the CLI, the report and the history row.
@@ -19,6 +20,11 @@ QString notCopiedLine(const NotCopiedEntry &entry);
 // "Renamed: DCIM/100/C0001.MP4 → C0001 (1).MP4 (a different file has this name)"
 QString renamedLine(const RenamedFile &file);
 
+// "Could not be copied: DCIM/100/C0007.MP4 (Input/output error)"
+QString failedLine(const FailedFile &file);
+// "3 of 412 files could not be copied"; empty when every file could.
+QString failedCountLine(const TransferJob &job);
+
 // "12 files on the card were not imported: PRIVATE/M4ROOT/SUB, AUDIO";
 // empty when the import left nothing behind.
 QString leftBehindLine(const CardOrigin &card);
@@ -27,7 +33,9 @@ QString leftBehindLine(const CardOrigin &card);
 QStringList notCopiedLines(const TransferJob &job);
 // The files copied under another name, one line each.
 QStringList renamedLines(const TransferJob &job);
-// Every note: what was not copied, then what was renamed.
+// The files that could not be copied: their count, then one line each.
+QStringList failedLines(const TransferJob &job);
+// Every note: what could not be copied, what was not copied, then what was renamed.
 QStringList lines(const TransferJob &job);
 // Something on the source is not on the destinations.
 bool leftSomethingOut(const TransferJob &job);

@@ -10,9 +10,10 @@ constexpr std::size_t queueLength = 8;
 
 } // namespace
 
-SideCopier::SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn)
+SideCopier::SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn, FileFailed fileFailed)
     : m_copier(std::move(chunkPoint))
     , m_handOn(std::move(handOn))
+    , m_fileFailed(std::move(fileFailed))
 {
 }
 
@@ -89,6 +90,9 @@ void SideCopier::loop()
             std::optional<CopiedFile> copied = m_copier.copy(work.file, std::move(work.targets), work.algorithms);
             if (!copied || !m_handOn(std::move(*copied)))
                 stop = Stop{std::move(work.file), nullptr};
+        } catch (const std::exception &error) {
+            if (!m_fileFailed(work.file, error))
+                stop = Stop{std::move(work.file), std::current_exception()};
         } catch (...) {
             stop = Stop{std::move(work.file), std::current_exception()};
         }

@@ -23,8 +23,11 @@ class SideCopier
 public:
     // Hands a written copy on to finishing; false once finishing stopped.
     using HandOn = std::function<bool(CopiedFile file)>;
+    // Told of a copy that threw; true when that costs only the file (the
+    // copier goes on with the next), false when it stops the copier.
+    using FileFailed = std::function<bool(const SourceFile &file, const std::exception &error)>;
 
-    SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn);
+    SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn, FileFailed fileFailed);
     ~SideCopier(); // stops taking work and waits for the copy in progress
 
     // Whether the copies these plans ask for are the kind this copier takes:
@@ -43,8 +46,8 @@ public:
     // them was written).
     void stop();
 
-    // Set once a copy threw (a read error, a source that changed…) or a
-    // chunk point stopped it: the file it happened to and what was thrown
+    // Set once a copy threw what costs more than its file (a destination's
+    // error, say) or a chunk point stopped it: the file it happened to and what was thrown
     // (none: stopped without an error). The copier then takes no more work.
     struct Stop
     {
@@ -65,6 +68,7 @@ private:
 
     FileCopier m_copier; // the thread's own
     HandOn m_handOn;
+    FileFailed m_fileFailed;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Work> m_queue; // guarded by m_mutex, as are the next four

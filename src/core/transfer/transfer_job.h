@@ -54,6 +54,17 @@ struct RenamedFile
     bool operator==(const RenamedFile &) const = default;
 };
 
+// A file of the source that could not be copied (unreadable, gone, no longer
+// a regular file, changed while read, or read back different twice): the run
+// went on with the others.
+struct FailedFile
+{
+    QString path;   // below the source folder
+    QString reason; // worded as a job's errorMessage is
+
+    bool operator==(const FailedFile &) const = default;
+};
+
 // One copy job. Field names are also the keys of the state file.
 struct TransferJob
 {
@@ -105,6 +116,9 @@ struct TransferJob
     QList<NotCopiedEntry> notCopied;
     // Files copied under another name (the rule is rename): said, never silent.
     QList<RenamedFile> renamed;
+    // Files that could not be copied; a job with any ends failed, its
+    // errorMessage the first one's reason. A retry copies only these.
+    QList<FailedFile> failedFiles;
 
     // The main destination first, then the backups.
     QStringList destinations() const { return QStringList{destination} + backupDestinations; }

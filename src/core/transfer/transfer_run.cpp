@@ -216,6 +216,8 @@ bool TransferRun::begin()
     j.keptAside.clear();
     j.notCopied.clear();
     j.renamed.clear();
+    j.failedFiles.clear();
+    m_firstFailedPlace = {};
     j.progress = j.speedBytesPerSec = 0.0;
     j.etaSeconds.reset();
     m_shared.announce(SaveRequest::ordinary);
@@ -398,6 +400,9 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
                            .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
                            .finished = [this](const std::vector<CopyFinisher::FinishedFile> &files) {
                                filesFinished(files);
+                           },
+                           .copyAgain = [this](const SourceFile &file, TargetPlan target) {
+                               return copyAgain(file, std::move(target));
                            }});
     m_finisher = &finisher;
     struct Reset
@@ -406,14 +411,24 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
         ~Reset() { finisher = nullptr; }
     } reset{m_finisher};
 
-    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, m_shared.hooks.beforeRead,
+    FileCopier::BeforeRead beforeRead;
+    if (m_shared.hooks.beforeRead || m_shared.hooks.sourceReadError) {
+        beforeRead = [hooks = m_shared.hooks](const SourceFile &file) {
+            if (hooks.beforeRead)
+                hooks.beforeRead();
+            if (const auto code = hooks.sourceReadError ? hooks.sourceReadError(file.relative) : std::nullopt)
+                throw FileOps::FileError("read", file.path, *code);
+        };
+    }
+    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, beforeRead,
                       m_shared.hooks.afterSourceRead);
     // Tests that step through reads and chunks see them on one thread, in order.
-    const bool hooked = m_shared.hooks.beforeRead || m_shared.hooks.afterSourceRead || m_shared.hooks.afterChunk;
+    const bool hooked = beforeRead || m_shared.hooks.afterSourceRead || m_shared.hooks.afterChunk;
     std::optional<SideCopier> side;
     if (!hooked && std::thread::hardware_concurrency() > 1) {
         side.emplace([this](std::int64_t bytes) { return chunkPoint(bytes); },
-                     [&finisher](CopiedFile file) { return finisher.add(std::move(file)); });
+                     [&finisher](CopiedFile file) { return finisher.add(std::move(file)); },
+                     [this](const SourceFile &file, const std::exception &error) { return fileFailed(file, error); });
     }
     m_sideCopier = side ? &*side : nullptr;
     struct ResetSide
@@ -462,9 +477,55 @@ bool TransferRun::processFile(SourceFile &file, FileCopier &copier, CopyFinisher
     } catch (const PlanStopped &) {
         return endStopped();
     } catch (const std::exception &error) {
+        if (fileFailed(file, error))
+            return true;
         failOn(file, error, finisher);
     }
     return false;
+}
+
+bool TransferRun::fileFailed(const SourceFile &file, const std::exception &error)
+{
+    const auto *fileError = dynamic_cast<const FileOps::FileError *>(&error);
+    if (!fileError || fileError->path() != file.path)
+        return false;
+    // A card pulled from its reader fails every file the same way: that
+    // ends the run at once instead of naming every file.
+    const auto source = FileOps::statPath(m_source);
+    if (!source || !source->isDirectory())
+        return false;
+    const ErrorPlace place{.file = file.path.toDisplay(), .destination = {}};
+    qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << fileError->text() << "\n    in job" << m_id << "at file"
+                                    << place.file;
+    try {
+        Lock lock(m_shared.mutex);
+        addFailedFile(file, messageAt(ErrorWording::messageFor(*fileError), place), place);
+        m_shared.announce(SaveRequest::ordinary);
+    } catch (const JobVanished &) {
+        return false; // the run ends as it would have
+    }
+    return true;
+}
+
+void TransferRun::addFailedFile(const SourceFile &file, const QString &message, const ErrorPlace &place)
+{
+    TransferJob &j = job();
+    if (j.failedFiles.isEmpty())
+        m_firstFailedPlace = place;
+    j.failedFiles.append({.path = QString::fromUtf8(file.relative), .reason = message});
+}
+
+std::optional<WrittenTarget> TransferRun::copyAgain(const SourceFile &file, TargetPlan target)
+{
+    target.resumeFrom = 0;
+    // Its bytes were counted the first time: this copy counts none.
+    FileCopier copier([this](std::int64_t) { return keepFinishing(); });
+    std::optional<CopiedFile> copied = copier.copy(file, {std::move(target)}, {m_fixed.hashAlgorithm});
+    if (!copied || copied->written.empty())
+        return std::nullopt;
+    WrittenTarget &written = copied->written.front();
+    FileOps::flushFileSystem(written.file.fd(), written.plan.temporaryPath);
+    return std::move(written);
 }
 
 void TransferRun::failOn(const SourceFile &file, const std::exception &error, CopyFinisher &finisher)
@@ -615,6 +676,13 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
     m_shared.recordsProblem = recordsProblem;
     TransferJob &j = job();
     for (const CopyFinisher::FinishedFile &file : files) {
+        if (!file.failure.message.isEmpty()) {
+            // Its good copies keep their records; it is not done.
+            addFailedFile(file.source, file.failure.message, file.failure.place);
+            if (file.source.primedAsDone)
+                j.copiedFiles -= 1;
+            continue;
+        }
         // A file kept aside is not done: it is named instead.
         const bool keptAside = keptAsideAnywhere(file.records);
         if (keptAside)
@@ -658,10 +726,7 @@ bool TransferRun::writeManifests()
         finished = job();
     }
     // The report beside the manifests shows the job as it ends.
-    finished.phase = completedPhase(finished);
-    finished.status = TransferStatus::completed;
-    finished.progress = 1.0;
-    finished.finishedAt = QDateTime::currentMSecsSinceEpoch();
+    settleEnd(finished);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (std::size_t d = 0; d < m_destinations.size(); ++d) {
         try {
@@ -683,15 +748,29 @@ QString TransferRun::completedPhase(const TransferJob &job) const
     return m_fixed.verifyCopies && job.keptAside.isEmpty() ? Phase::completedVerified : Phase::completed;
 }
 
-void TransferRun::complete()
+void TransferRun::settleEnd(TransferJob &j) const
 {
-    Lock lock(m_shared.mutex);
-    TransferJob &j = job();
+    j.currentFile.clear();
+    j.finishedAt = QDateTime::currentMSecsSinceEpoch();
+    if (!j.failedFiles.isEmpty()) {
+        j.status = TransferStatus::failed;
+        j.phase = Phase::failed;
+        j.errorMessage = j.failedFiles.front().reason;
+        j.errorPlace = m_firstFailedPlace;
+        return;
+    }
     j.progress = 1.0;
     j.etaSeconds = 0;
     j.phase = completedPhase(j);
     j.status = TransferStatus::completed;
-    j.currentFile.clear();
-    j.finishedAt = QDateTime::currentMSecsSinceEpoch();
+}
+
+void TransferRun::complete()
+{
+    Lock lock(m_shared.mutex);
+    TransferJob &j = job();
+    settleEnd(j);
+    if (!j.failedFiles.isEmpty())
+        tick(true);
     m_shared.announce(SaveRequest::ordinary);
 }

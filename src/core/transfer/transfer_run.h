@@ -54,6 +54,18 @@ private:
     // Ends the run failed by `error` at `file` (worded for the user), once
     // the copies already written are finished.
     void failOn(const SourceFile &file, const std::exception &error, CopyFinisher &finisher);
+    // A failure that costs one file: `error` concerns the source file itself
+    // (unreadable, gone, no longer a regular file, changed while read) and the
+    // source is still there. The file is named in the job and the run goes on;
+    // false when the failure is not of that kind and must end the run.
+    bool fileFailed(const SourceFile &file, const std::exception &error);
+    // Names `file` among those that could not be copied (lock held); the
+    // first one's reason becomes the job's errorMessage when it ends.
+    void addFailedFile(const SourceFile &file, const QString &message, const ErrorPlace &place);
+    // Writes `file` once more to `target` alone, from the source, as a copy
+    // that did not read back as written is replaced. Runs on the finishing
+    // thread; nullopt on a cancel. Throws FileOps::FileError.
+    std::optional<WrittenTarget> copyAgain(const SourceFile &file, TargetPlan target);
     // Ends the run after the side copier stopped: with its error, or as stopped.
     bool sideCopyStopped(CopyFinisher &finisher);
     // The digests each copy computes from the source's bytes: the job's hash
@@ -68,6 +80,9 @@ private:
     // (the job has ended failed).
     bool writeManifests();
     void complete();
+    // How the job ends once every file was handled: completed, or failed
+    // when some files could not be copied.
+    void settleEnd(TransferJob &job) const;
     // "Completed (verified)" only when verified and nothing was kept aside.
     QString completedPhase(const TransferJob &job) const;
 
@@ -99,4 +114,5 @@ private:
     class SideCopier *m_sideCopier = nullptr; // while the copy loop runs, when there is one
     bool m_copierIdle = false;          // guarded by the lock: only finishing is left
     QList<FileRecord> m_records;        // finishing thread only, until the run ends
+    ErrorPlace m_firstFailedPlace;      // guarded by the lock: where the first failed file failed
 };

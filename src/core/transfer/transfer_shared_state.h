@@ -42,6 +42,9 @@ struct TransferHooks
     // As the listing reads the type of each entry of the source (its path
     // below the source): an errno makes that read fail, as on a dying card.
     std::function<std::optional<int>(const QByteArray &relative)> sourceTypeReadError = {};
+    // Before every read of a source file (its path below the source): an
+    // errno makes that read fail, as on a card with a bad block.
+    std::function<std::optional<int>(const QByteArray &relative)> sourceReadError = {};
 };
 
 // What the engine's GUI-thread operations and the threads of its runs share.

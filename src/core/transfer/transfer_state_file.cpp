@@ -170,6 +170,7 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     job.notCopied = pathItemsFromJson(entry, "notCopied", "reason", &NotCopiedEntry::reason, false);
     job.errorPlace = errorPlaceFromJson(entry, job);
     job.renamed = pathItemsFromJson(entry, "renamed", "as", &RenamedFile::as, true);
+    job.failedFiles = pathItemsFromJson(entry, "failedFiles", "reason", &FailedFile::reason, false);
     job.phase = JsonValues::optionalText(entry, "phase").value_or(Phase::queued);
     job.status = transferStatusFromName(JsonValues::optionalText(entry, "status").value_or(QStringLiteral("queued")));
     if (job.status == TransferStatus::running || job.status == TransferStatus::paused) {
@@ -217,6 +218,7 @@ Json jobToJson(const TransferJob &job)
     object["errorDestination"] =
         job.errorPlace.destination.isEmpty() ? Json(nullptr) : Json(utf8(job.errorPlace.destination));
     object["renamed"] = pathItemsToJson(job.renamed, "as", &RenamedFile::as);
+    object["failedFiles"] = pathItemsToJson(job.failedFiles, "reason", &FailedFile::reason);
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/shell/job_notifications.h"
 
 #include "core/cards/card_import.h"
+#include "core/transfer/job_notes.h"
 #include "core/transfer/transfer_engine.h"
 
 JobNotifications::JobNotifications(TransferEngine &engine, Notifier &notifier, QObject *parent)
@@ -24,7 +25,11 @@ std::optional<Notifier::Message> JobNotifications::messageFor(const TransferJob 
         break;
     case TransferStatus::failed:
         message.summary = tr("Transfer failed");
-        message.body = route + QLatin1Char('\n') + job.errorMessage;
+        message.body = route + QLatin1Char('\n');
+        // The others were copied: how many could not be, then the first why.
+        if (!job.failedFiles.isEmpty())
+            message.body += JobNotes::failedCountLine(job) + QLatin1Char('\n');
+        message.body += job.errorMessage;
         message.urgent = true;
         break;
     default:

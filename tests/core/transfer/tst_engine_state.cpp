@@ -66,7 +66,7 @@ private slots:
                             R"("totalBytes":5000000000,"copiedBytes":2500000000,"progress":0.5,)"
                             R"("speedBytesPerSec":1048576.5,"etaSeconds":42,"startedAt":1700000000000,"finishedAt":1700000093500,)"
                             R"("backupDestinations":["/Volumes/Shuttle B"],"hashAlgorithm":"xxh128","writeManifest":true,"card":null,)"
-                            R"("keptAside":[],"notCopied":[],"errorFile":null,"errorDestination":null,"renamed":[]}]})"));
+                            R"("keptAside":[],"notCopied":[],"errorFile":null,"errorDestination":null,"renamed":[],"failedFiles":[]}]})"));
     }
 
     void roundTrip()
@@ -90,6 +90,8 @@ private slots:
         failed.keptAside = {"DCIM/100/C0001.MP4"};
         failed.notCopied = {{.path = "DCIM/link.JPG", .reason = "symbolic link"}};
         failed.renamed = {{.path = "DCIM/100/C0002.MP4", .as = "C0002 (1).MP4"}};
+        failed.failedFiles = {{.path = "DCIM/100/C0003.MP4", .reason = "read failed: C0003.MP4: Input/output error"},
+                              {.path = "DCIM/100/C0004.MP4", .reason = "Path not found"}};
         TransferJob running = sampleJob();
         running.id = "3";
         running.status = TransferStatus::running;
@@ -111,6 +113,7 @@ private slots:
         QCOMPARE(loaded.jobs[1].keptAside, failed.keptAside);
         QCOMPARE(loaded.jobs[1].notCopied, failed.notCopied);
         QCOMPARE(loaded.jobs[1].renamed, failed.renamed);
+        QCOMPARE(loaded.jobs[1].failedFiles, failed.failedFiles);
         QCOMPARE(loaded.jobs[1].errorPlace, failed.errorPlace);
         QCOMPARE(loaded.jobs[0].card, std::nullopt);
         for (const TransferJob &job : {loaded.jobs[2], loaded.jobs[3]}) {

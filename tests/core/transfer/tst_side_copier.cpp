@@ -91,7 +91,8 @@ private slots:
                     handedOn.append(target.plan.finalPath.toDisplay());
                 }
                 return true;
-            });
+            },
+            [](const SourceFile &, const std::exception &) { return false; });
         const auto offer = [&](int i) {
             return side.offer(sourceAt(home.path(QStringLiteral("src/f%1.txt").arg(i))),
                               unnamedCopyTo(home.path(QStringLiteral("out/f%1.txt").arg(i))), {});
@@ -145,7 +146,8 @@ private slots:
                         [&](CopiedFile) {
                             ++handedOn;
                             return cause != "finishing";
-                        });
+                        },
+                        [](const SourceFile &, const std::exception &) { return false; });
         QVERIFY(side.offer(a, unnamedCopyTo(home.path("out/a.txt")), {}));
         side.drain();
         const auto stop = side.stopped();
@@ -165,6 +167,39 @@ private slots:
         QVERIFY(!side.offer(sourceAt(home.path("src/b.txt")), unnamedCopyTo(home.path("out/b.txt")), {}));
         side.drain();
         QCOMPARE(filesBelow(home.path("out")), QStringList());
+    }
+
+    // A failure the run says costs only its file: the copier names it and
+    // goes on with the next file.
+    void goesOnAfterAFileThatCostsOnlyItself()
+    {
+        TempDataFolder home;
+        QDir().mkpath(home.path("out"));
+        QVERIFY(writeFile(home.path("src/a.txt"), patternBytes(4000)));
+        QVERIFY(writeFile(home.path("src/b.txt"), patternBytes(4000, 2)));
+        const SourceFile a = sourceAt(home.path("src/a.txt"));
+        QVERIFY(QFile::remove(home.path("src/a.txt")));
+        std::mutex failedMutex;
+        QStringList failed;
+        SideCopier side([](std::int64_t) { return true; },
+                        [](CopiedFile file) {
+                            for (WrittenTarget &target : file.written)
+                                FileOps::linkUnnamed(target.file.fd(), target.plan.finalPath);
+                            return true;
+                        },
+                        [&](const SourceFile &file, const std::exception &) {
+                            std::lock_guard lock(failedMutex);
+                            failed.append(file.path.toDisplay());
+                            return true;
+                        });
+        QVERIFY(side.offer(a, unnamedCopyTo(home.path("out/a.txt")), {}));
+        side.drain();
+        QVERIFY(!side.stopped());
+        QVERIFY(side.offer(sourceAt(home.path("src/b.txt")), unnamedCopyTo(home.path("out/b.txt")), {}));
+        side.drain();
+        QVERIFY(!side.stopped());
+        QCOMPARE(failed, QStringList{home.path("src/a.txt")});
+        QCOMPARE(filesBelow(home.path("out")), QStringList{"b.txt"});
     }
 };
 

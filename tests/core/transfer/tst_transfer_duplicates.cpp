@@ -439,13 +439,11 @@ private slots:
                                     .duplicateAction = DuplicateAction::rename};
         const TransferJob job = runToEnd(engine, request);
         if (hidden) {
-            // Never named: the damaged copy goes, and the next run writes it afresh.
-            QCOMPARE(job.status, TransferStatus::failed);
-            QCOMPARE(job.errorMessage, QStringLiteral("Verification failed: copied file does not match source"));
-            QVERIFY(!QFileInfo::exists(home.path("out/a.bin")));
-            QVERIFY(!QFileInfo::exists(copy));
-            QCOMPARE(runToEnd(engine, request).phase, Phase::completedVerified);
+            // Continued, it reads back different: it goes, and the file is
+            // copied afresh in the same run.
+            QCOMPARE(job.phase, Phase::completedVerified);
             QCOMPARE(readFile(home.path("out/a.bin")), source);
+            QVERIFY(!QFileInfo::exists(copy));
         } else {
             // A different file under the name: the copy goes beside it.
             QCOMPARE(job.phase, Phase::completedVerified);

@@ -1,8 +1,11 @@
 #include "core/io/file_hash.h"
 #include "core/io/file_ops.h"
 #include "core/transfer/destination_layout.h"
+#include "core/transfer/file_record_json.h"
 #include "core/transfer/transfer_verify.h"
 #include "support/transfer_test_support.h"
+
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -165,21 +168,29 @@ private slots:
         QCOMPARE(residentPages(file.fd(), data.size()), 0);
     }
 
-    void runFailsWhenTheCopyDiffers_data()
+    void aCopyThatDiffersIsCopiedOnceMore_data()
     {
         QTest::addColumn<bool>("grow");
+        QTest::addColumn<int>("tampered"); // how many copies of a.bin are spoilt before their read-back
         QTest::addColumn<QString>("message");
-        QTest::newRow("content") << false << TransferVerify::contentDiffers;
-        QTest::newRow("size") << true << TransferVerify::sizesDiffer;
+        QTest::newRow("content, once") << false << 1 << TransferVerify::contentDiffers;
+        QTest::newRow("size, once") << true << 1 << TransferVerify::sizesDiffer;
+        QTest::newRow("content, twice") << false << 2 << TransferVerify::contentDiffers;
+        QTest::newRow("size, twice") << true << 2 << TransferVerify::sizesDiffer;
     }
 
-    void runFailsWhenTheCopyDiffers()
+    // A copy that reads back different is removed, copied again from the
+    // source and read back again; only a second difference costs the file,
+    // and the other files are copied all the same.
+    void aCopyThatDiffersIsCopiedOnceMore()
     {
         QFETCH(bool, grow);
+        QFETCH(int, tampered);
         QFETCH(QString, message);
         TempDataFolder home;
         const QByteArray content = patternBytes(MiB + 10, 6);
         QVERIFY(writeFile(home.path("src/a.bin"), content));
+        QVERIFY(writeFile(home.path("src/b.bin"), patternBytes(MiB + 20, 7)));
         // Changes the copy once it is written, before it is read back.
         const auto tamper = [&](const QString &copy) {
             QFile file(copy);
@@ -188,22 +199,49 @@ private slots:
             file.seek(grow ? file.size() : 5);
             file.write(grow ? "+" : "X");
         };
-        QString verified;
+        QStringList spoilt;
         TransferEngine engine(TransferEngine::Options{.persistState = false,
                                                       .hooks = {.beforeVerify = [&](const QString &copy) {
-                                                          if (verified.isEmpty())
-                                                              tamper(verified = copy);
+                                                          if (copy.endsWith("a.bin.tovanel-partial")
+                                                              && spoilt.size() < tampered) {
+                                                              spoilt.append(copy);
+                                                              tamper(copy);
+                                                          }
                                                       }}});
+        QList<FileRecord> records;
+        connect(&engine, &TransferEngine::filesRecorded, this,
+                [&](const QString &, const QList<FileRecord> &more) { records.append(more); });
         engine.setDefaultVerifyCopies(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^COPIED AGAIN: "));
         const TransferJob job = runToEnd(engine, {.source = home.path("src"), .destination = home.path("out")});
-        QCOMPARE(verified, temporaryFor(home.path("out/a.bin"))); // read back before it gets its name
+        // Both read back before they got the name.
+        QCOMPARE(spoilt, QStringList(tampered, temporaryFor(home.path("out/a.bin"))));
+        QCOMPARE(readFile(home.path("out/b.bin")), patternBytes(MiB + 20, 7));
+        if (tampered == 1) {
+            QCOMPARE(job.status, TransferStatus::completed);
+            QCOMPARE(job.phase, Phase::completedVerified);
+            QCOMPARE(job.verifiedFiles, 2);
+            QCOMPARE(readFile(home.path("out/a.bin")), content);
+            // The record keeps the attempt that failed.
+            QTRY_COMPARE(records.size(), 2);
+            const auto a = std::find_if(records.cbegin(), records.cend(),
+                                        [](const FileRecord &record) { return record.relativePath == "a.bin"; });
+            QVERIFY(a != records.cend());
+            QVERIFY(a->verified);
+            QCOMPARE(a->earlierAttempts.size(), 1);
+            QVERIFY2(a->earlierAttempts.front().endsWith(": " + message), qPrintable(a->earlierAttempts.front()));
+            QCOMPARE(FileRecordJson::fromJson(FileRecordJson::toJson(*a))->earlierAttempts, a->earlierAttempts);
+            return;
+        }
         QCOMPARE(job.status, TransferStatus::failed);
         QCOMPARE(job.phase, Phase::failed);
         QCOMPARE(job.errorMessage, message);
-        QCOMPARE(job.verifiedFiles, 0);
-        QCOMPARE(job.copiedFiles, 0);
+        QCOMPARE(job.failedFiles, QList<FailedFile>({{.path = "a.bin", .reason = message}}));
+        QCOMPARE(job.errorPlace.file, home.path("src/a.bin"));
+        QCOMPARE(job.verifiedFiles, 1);
+        QCOMPARE(job.copiedFiles, 1);
         // A copy that does not match never gets the name, and goes.
-        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(home.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"b.bin"});
     }
 
     void verifiedRunAndHoldsDuringVerification_data()

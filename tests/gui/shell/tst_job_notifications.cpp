@@ -44,13 +44,19 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("urgent");
+        QTest::addColumn<int>("failedFiles"); // files that could not be copied, of 412
         QTest::newRow("completed") << TransferStatus::completed << Phase::completed << "Transfer complete"
-                                   << "From /media/me/CARD/DCIM\nto /footage" << false;
+                                   << "From /media/me/CARD/DCIM\nto /footage" << false << 0;
         QTest::newRow("verified") << TransferStatus::completed << Phase::completedVerified
-                                  << "Transfer complete and verified" << "From /media/me/CARD/DCIM\nto /footage" << false;
+                                  << "Transfer complete and verified" << "From /media/me/CARD/DCIM\nto /footage" << false
+                                  << 0;
         QTest::newRow("failed") << TransferStatus::failed << Phase::failed << "Transfer failed"
-                                << "From /media/me/CARD/DCIM\nto /footage\nThe destination drive is full." << true;
-        QTest::newRow("cancelled") << TransferStatus::cancelled << Phase::cancelled << "" << "" << false;
+                                << "From /media/me/CARD/DCIM\nto /footage\nThe destination drive is full." << true << 0;
+        QTest::newRow("failed, some files")
+            << TransferStatus::failed << Phase::failed << "Transfer failed"
+            << "From /media/me/CARD/DCIM\nto /footage\n3 of 412 files could not be copied\nThe destination drive is full."
+            << true << 3;
+        QTest::newRow("cancelled") << TransferStatus::cancelled << Phase::cancelled << "" << "" << false << 0;
     }
 
     void messages()
@@ -60,7 +66,11 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(QString, body);
         QFETCH(bool, urgent);
+        QFETCH(int, failedFiles);
         TransferJob job;
+        job.totalFiles = 412;
+        for (int i = 0; i < failedFiles; ++i)
+            job.failedFiles.append({.path = QStringLiteral("C%1.MP4").arg(i), .reason = "Path not found"});
         job.source = "/media/me/CARD/DCIM";
         job.destination = "/footage";
         job.status = status;

@@ -90,10 +90,16 @@ private slots:
         TransferJob job = finishedJob();
         job.keptAside = {"DCIM/100/C0001.MP4"};
         job.renamed = {{.path = "DCIM/100/C0002.MP4", .as = "C0002 (1).MP4"}};
+        job.totalFiles = 412;
+        job.failedFiles = {{.path = "DCIM/100/C0007.MP4", .reason = "Path not found"}};
         const QString html = TransferReport::html(job, {});
+        const qsizetype couldNot = html.indexOf(QStringLiteral("<h2>Could not be copied</h2>"));
         const qsizetype notCopied = html.indexOf(QStringLiteral("<h2>Not copied</h2>"));
         const qsizetype renamed = html.indexOf(QStringLiteral("<h2>Renamed</h2>"));
-        QVERIFY(notCopied > 0 && renamed > notCopied);
+        QVERIFY(couldNot > 0 && notCopied > couldNot && renamed > notCopied);
+        const qsizetype failedLine = html.indexOf(QStringLiteral("Could not be copied: DCIM/100/C0007.MP4 (Path not found)"));
+        QVERIFY(html.indexOf(QStringLiteral("1 of 412 files could not be copied")) > couldNot);
+        QVERIFY(failedLine > couldNot && failedLine < notCopied);
         const qsizetype keptAsideLine = html.indexOf(QStringLiteral("Kept aside: DCIM/100/C0001.MP4"));
         const qsizetype renamedLine =
             html.indexOf(QStringLiteral("Renamed: DCIM/100/C0002.MP4 \u2192 C0002 (1).MP4 (a different file has this name)"));

@@ -69,6 +69,28 @@ private slots:
                             R"("keptAside":[],"notCopied":[],"errorFile":null,"errorDestination":null,"renamed":[],"failedFiles":[]}]})"));
     }
 
+    // A file the previous version wrote loads, and is written back with its
+    // keys in their order, the new ones after them.
+    void previousVersionKeepsItsKeys()
+    {
+        const QByteArray previous =
+            R"({"id":"1700000000000","source":"/Volumes/CARD","destination":"/Users/me/Footage","duplicateAction":"skip",)"
+            R"("sortMode":"byDate","includeExtensions":[],"excludeFolders":[],"verifyCopies":true,"status":"failed",)"
+            R"("phase":"Failed","errorMessage":"Path not found","totalFiles":3,"copiedFiles":2,"verifiedFiles":2,)"
+            R"("totalBytes":5000,"copiedBytes":2500,"progress":0.5,"speedBytesPerSec":100.0,"etaSeconds":null,)"
+            R"("startedAt":1700000000000,"finishedAt":1700000093500,"backupDestinations":[],"hashAlgorithm":"xxh128",)"
+            R"("writeManifest":false,"card":null,"keptAside":[],"notCopied":[],"errorFile":"/Volumes/CARD/C0002.MP4",)"
+            R"("errorDestination":null,"renamed":[]})";
+        const auto loaded = TransferStateFile::parse(stateWith("[" + previous + "]"));
+        QVERIFY(loaded.usable);
+        QCOMPARE(loaded.jobs.size(), 1);
+        QVERIFY(loaded.jobs[0].failedFiles.isEmpty());
+        QByteArray expected = previous;
+        expected.chop(1);
+        expected += R"(,"failedFiles":[]})";
+        QCOMPARE(QByteArray::fromStdString(TransferStateFile::jobToJson(loaded.jobs[0]).dump()), expected);
+    }
+
     void roundTrip()
     {
         TransferJob failed = sampleJob();

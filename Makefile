@@ -21,8 +21,9 @@ BENCH_PACKAGES := openssl time mount e2fsprogs util-linux
 BENCH_OPTIONAL := rsync
 
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 
-.PHONY: run test test-sanitized build deps configure install bench clean
+.PHONY: run test test-sanitized test-tsan build deps configure install bench clean
 
 run: deps build
 	./$(BUILD_DIR)/tovanel
@@ -36,6 +37,15 @@ test-sanitized: deps
 		-DTOVANEL_SANITIZE=address,undefined -DTOVANEL_PCH=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
+
+# The core's tests again, built with ThreadSanitizer: any data race fails the
+# test that meets it (tests/tsan.supp names what is Qt's own, and why).
+test-tsan: deps
+	@test -f $(TSAN_DIR)/Makefile || cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTOVANEL_SANITIZE=thread -DTOVANEL_PCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target core_tests
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+		ctest -L core --output-on-failure -j $(JOBS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -55,4 +65,4 @@ bench: deps build
 	./bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -188,6 +188,15 @@ QString destinationsProblem(const QStringList &destinations)
     return {};
 }
 
+FoldersProblem foldersProblem(const QString &source, const QStringList &destinations)
+{
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        if (QString problem = overlapProblem(source, destinations[i]); !problem.isEmpty())
+            return {.wording = problem, .destinationIndex = static_cast<int>(i)};
+    }
+    return {.wording = destinationsProblem(destinations), .destinationIndex = -1};
+}
+
 QString freeSpaceProblem(const QList<SpaceNeed> &needs)
 {
     struct Drive

@@ -22,6 +22,21 @@ QString overlapProblem(const QString &source, const QString &destination);
 // Empty when they are apart.
 QString destinationsProblem(const QStringList &destinations);
 
+struct FoldersProblem
+{
+    QString wording; // empty when the folders can go together
+    // The destination (0: the main one) the source overlaps; -1 for
+    // destinations that overlap each other.
+    int destinationIndex = -1;
+};
+
+// Why a job cannot copy `source` to `destinations` (the main one first): the
+// first destination that overlaps the source, else destinations that overlap
+// each other. It asks the file system about every path, which can take long
+// on a dying card or a stale network mount: the screens ask it off their
+// thread.
+FoldersProblem foldersProblem(const QString &source, const QStringList &destinations);
+
 struct SpaceNeed
 {
     QString destination;

@@ -191,7 +191,7 @@ TransferEngine::~TransferEngine()
 QList<TransferJob> TransferEngine::jobs() const
 {
     Lock lock(m_shared.mutex);
-    return m_shared.jobs;
+    return m_shared.snapshot();
 }
 
 QString TransferEngine::recordsSaveProblem() const
@@ -320,7 +320,7 @@ AddJobRequest requestFor(const TransferJob &job)
 QString TransferEngine::sameActiveJob(const AddJobRequest &request) const
 {
     Lock lock(m_shared.mutex);
-    for (const TransferJob &job : m_shared.jobs) {
+    for (const TransferJob &job : std::as_const(m_shared.jobs)) {
         if (job.isActive() && sameWork(job, request))
             return job.id;
     }

@@ -229,17 +229,14 @@ bool TransferRun::checkFolders()
     const auto source = FileOps::statPath(m_source);
     QString problem;
     ErrorPlace place;
-    if (!source || !source->isDirectory())
+    if (!source || !source->isDirectory()) {
         problem = QStringLiteral("Source folder not found");
-    for (const QString &destination : m_fixed.destinations()) {
-        if (problem.isEmpty()) {
-            problem = DestinationChecks::overlapProblem(m_fixed.source, destination);
-            if (!problem.isEmpty())
-                place.destination = destination;
-        }
+    } else {
+        const DestinationChecks::FoldersProblem folders =
+            DestinationChecks::foldersProblem(m_fixed.source, m_fixed.destinations());
+        problem = folders.wording;
+        place.destination = m_fixed.destinations().value(folders.destinationIndex);
     }
-    if (problem.isEmpty())
-        problem = DestinationChecks::destinationsProblem(m_fixed.destinations());
     if (problem.isEmpty())
         return true;
     Lock lock(m_shared.mutex);

@@ -83,6 +83,15 @@ struct TransferSharedState
     // Why the latest append of file records failed; empty once one works.
     QString recordsProblem;
 
+    // The jobs as they are now, in an array of their own: the runs change
+    // `jobs` in place, so an observer must never share its array.
+    QList<TransferJob> snapshot() const
+    {
+        QList<TransferJob> copy = jobs;
+        copy.detach();
+        return copy;
+    }
+
     int indexOf(const QString &id) const
     {
         for (int i = 0; i < jobs.size(); ++i) {

@@ -22,6 +22,8 @@
 #include "gui/widgets/toggle_switch.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -329,7 +331,7 @@ void TransferCard::refreshPaths()
     m_destinationTile->setValue(m_destinationPath.value_or(QString()), destinationHint());
     m_backups->setBackups(m_backupPaths, backupHint());
     m_footer->setDriveCount(1 + int(m_backupPaths.size()));
-    m_footer->setReady(m_sourcePath.has_value() && m_destinationPath.has_value());
+    updateReady();
     // A refusal spoke of the set-up as it was; any change makes it stale.
     m_footer->hideRefusal();
 }
@@ -534,25 +536,46 @@ void TransferCard::handJobToEngine(bool startNow)
     });
 }
 
-bool TransferCard::offerJob(const AddJobRequest &request)
+void TransferCard::updateReady()
 {
+    m_footer->setReady(m_sourcePath.has_value() && m_destinationPath.has_value() && !m_checkingFolders);
+}
+
+void TransferCard::offerJob(const AddJobRequest &request)
+{
+    if (m_checkingFolders)
+        return;
+    m_checkingFolders = true;
+    updateReady();
     // The engine would refuse these folders when the job starts; say so now.
     const QStringList destinations = QStringList{request.destination} + request.backupDestinations;
-    QString problem = DestinationChecks::destinationsProblem(destinations);
-    for (qsizetype i = 0; i < destinations.size() && problem.isEmpty(); ++i) {
-        problem = DestinationChecks::overlapProblem(request.source, destinations[i]);
-        if (!problem.isEmpty() && i > 0)
-            problem = tr("%1 (on %2)").arg(problem, destinations[i]);
-    }
+    auto *check = new QFutureWatcher<DestinationChecks::FoldersProblem>(this);
+    connect(check, &QFutureWatcherBase::finished, this, [this, check, request, destinations] {
+        check->deleteLater();
+        m_checkingFolders = false;
+        updateReady();
+        const DestinationChecks::FoldersProblem found = check->result();
+        QString problem = found.wording;
+        if (found.destinationIndex > 0)
+            problem = tr("%1 (on %2)").arg(problem, destinations[found.destinationIndex]);
+        offerCheckedJob(request, problem);
+    });
+    check->setFuture(QtConcurrent::run([source = request.source, destinations] {
+        return DestinationChecks::foldersProblem(source, destinations);
+    }));
+}
+
+void TransferCard::offerCheckedJob(const AddJobRequest &request, const QString &problem)
+{
     if (!problem.isEmpty()) {
         m_footer->showRefusal(problem);
-        return false;
+        return;
     }
     const QString same = m_engine.sameActiveJob(request);
     if (same.isEmpty()) {
         m_engine.addJob(request);
         m_footer->hideRefusal();
-        return true;
+        return;
     }
     bool running = false;
     for (const TransferJob &job : m_engine.jobs())
@@ -560,5 +583,4 @@ bool TransferCard::offerJob(const AddJobRequest &request)
     m_footer->showRefusal(running
                               ? tr("Already copying: this source goes to this destination with these rules right now.")
                               : tr("Already in the queue: the same source, destination and rules are waiting there."));
-    return false;
 }

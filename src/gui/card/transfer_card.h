@@ -55,6 +55,8 @@ public:
     QStringList backupPaths() const { return m_backupPaths; }
     // Why the last press handed no job over; empty when it did.
     QString refusalText() const;
+    // A job's folders are being checked before it is handed on.
+    bool checkingFolders() const { return m_checkingFolders; }
 
     // Dropped folders: onto the Destination tile they set the destination,
     // anywhere else the source. `position` is in this widget's coordinates.
@@ -117,7 +119,11 @@ private:
     void handJobToEngine(bool startNow);
     // Adds the job unless its folders overlap or the same work is already
     // queued, running or paused; then says so next to the buttons instead.
-    bool offerJob(const AddJobRequest &request);
+    // The folders are checked off the GUI thread (a dying card or a stale
+    // network mount must not freeze the window); the buttons wait meanwhile.
+    void offerJob(const AddJobRequest &request);
+    void offerCheckedJob(const AddJobRequest &request, const QString &problem);
+    void updateReady();
 
     PresetStore &m_presetStore;
     TransferEngine &m_engine;
@@ -130,6 +136,7 @@ private:
     // verification.
     std::optional<std::tuple<QString, HashAlgorithm, bool, std::optional<bool>>> m_appliedChecks;
     bool m_verifiedCopySetting = false;
+    bool m_checkingFolders = false; // a job's folders are being checked
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_setup = nullptr;

@@ -54,6 +54,12 @@ private:
     void press(const char *button)
     {
         QTest::mouseClick(m_card->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        waitForFolderCheck();
+    }
+    // A job is handed on once its folders are checked, off the GUI thread.
+    void waitForFolderCheck()
+    {
+        QTRY_VERIFY(!m_card->checkingFolders());
     }
     void pickInDropdown(const QString &id)
     {
@@ -77,6 +83,7 @@ private:
             if (button->presetId() == id)
                 QTest::mouseClick(button, Qt::LeftButton);
         }
+        waitForFolderCheck();
     }
     static TransferPreset presetWithBackups(const QString &id, const QStringList &backupBases)
     {

@@ -60,6 +60,8 @@ private:
     int m_pickerCalls = 0;
 
     TransferCard &card() { return *m_card; }
+    // A job is handed on once its folders are checked, off the GUI thread.
+    void waitForFolderCheck() { QTRY_VERIFY(!m_card->checkingFolders()); }
     PathTile *tile(const char *name) { return m_card->findChild<PathTile *>(QString::fromLatin1(name)); }
     QPushButton *button(const char *name) { return m_card->findChild<QPushButton *>(QString::fromLatin1(name)); }
     PresetDropdown *dropdown() { return m_card->findChild<PresetDropdown *>(); }
@@ -337,6 +339,7 @@ private slots:
         m_engine->addJob(earlier);
         answer({"/Volumes/CARD"});
         QTest::mouseClick(quickTile("quick"), Qt::LeftButton);
+        waitForFolderCheck();
 
         QCOMPARE(m_pickerCalls, 1);
         QCOMPARE(card().sourcePath(), std::optional<QString>("/Volumes/CARD"));
@@ -348,6 +351,7 @@ private slots:
         QCOMPARE(badgeTexts(), (QStringList{"Preset: QUICK", "Duplicates: Overwrite", "Sort: File type", "Ext: .mov",
                                             "Excl: proxies"}));
 
+        waitForFolderCheck();
         const QList<TransferJob> jobs = m_engine->jobs();
         QCOMPARE(jobs.size(), 2);
         const TransferJob &job = jobs[autoStart ? 0 : 1];
@@ -378,6 +382,7 @@ private slots:
         QFETCH(bool, added);
         m_answers = answers;
         QTest::mouseClick(quickTile("default"), Qt::LeftButton); // Custom: no base destination
+        waitForFolderCheck();
         QCOMPARE(m_pickerCalls, expectedCalls);
         QCOMPARE(m_engine->jobs().size(), added ? 1 : 0);
         if (added) {
@@ -401,6 +406,7 @@ private slots:
         chooseSource("/Volumes/CARD");
 
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QList<TransferJob> jobs = m_engine->jobs();
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(jobs[0].source, QStringLiteral("/Volumes/CARD"));
@@ -416,6 +422,7 @@ private slots:
         first.includeExtensions.clear();
         m_store->updatePreset(first);
         QTest::mouseClick(button("startTransferButton"), Qt::LeftButton);
+        waitForFolderCheck();
         jobs = m_engine->jobs();
         QCOMPARE(jobs.size(), 2);
         // Started now: put ahead of the queued one.
@@ -496,7 +503,15 @@ private slots:
         chooseSource("/Volumes/CARD");
         // A double click on Start Transfer: one job, and a word why not two.
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        // The buttons wait while the folders are checked: a second press then does nothing.
+        QVERIFY(card().checkingFolders());
+        QVERIFY(!button("addToQueueButton")->isEnabled());
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
+        QCOMPARE(m_engine->jobs().size(), 1);
+        QVERIFY(card().refusalText().isEmpty());
+        QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QCOMPARE(m_engine->jobs().size(), 1);
         QVERIFY(card().refusalText().startsWith(QStringLiteral("Already in the queue")));
         auto *refusal = m_card->findChild<QWidget *>(QStringLiteral("refusalLabel"));
@@ -509,6 +524,7 @@ private slots:
         QTest::mouseClick(tile("destinationTile"), Qt::LeftButton);
         QVERIFY(card().refusalText().isEmpty());
         QTest::mouseClick(button("startTransferButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QCOMPARE(m_engine->jobs().size(), 2);
         QVERIFY(card().refusalText().isEmpty());
 
@@ -516,6 +532,7 @@ private slots:
         pickInDropdown("first");
         m_engine->cancelJob(m_engine->jobs().last().id);
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QCOMPARE(m_engine->jobs().size(), 3);
     }
 
@@ -562,6 +579,7 @@ private slots:
         QCOMPARE(state->toolTip(), QStringLiteral("The next job reads every copy back and checks it with xxHash128, on 2 drives."));
         QCOMPARE(m_card->findChild<QComboBox *>(QStringLiteral("hashMenu"))->currentText(), QStringLiteral("xxHash128"));
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QVERIFY(m_engine->jobs().last().verifyCopies);
         QCOMPARE(m_engine->jobs().last().hashAlgorithm, HashAlgorithm::xxh128);
 
@@ -570,6 +588,7 @@ private slots:
         pickInDropdown("plain");
         QVERIFY(!card().nextJobVerifies());
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QVERIFY(!m_engine->jobs().last().verifyCopies);
 
         // No choice in the preset: the setting decides, and its changes show.
@@ -580,6 +599,7 @@ private slots:
         card().setVerifiedCopy(false);
         QVERIFY(!card().nextJobVerifies());
         QTest::mouseClick(button("addToQueueButton"), Qt::LeftButton);
+        waitForFolderCheck();
         QVERIFY(!m_engine->jobs().last().verifyCopies);
         QCOMPARE(m_engine->jobs().size(), 3);
     }

@@ -39,7 +39,10 @@ test-sanitized: deps
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
 
 # The core's tests again, built with ThreadSanitizer: any data race fails the
-# test that meets it (tests/tsan.supp names what is Qt's own, and why).
+# test that meets it (tests/tsan.supp names what is Qt's own, and why). Not yet
+# in .ci/run: hand-offs through Qt's thread pool and event queue (the data
+# files' writer, queued calls from worker threads) still show as races, since
+# the system's Qt is not built with ThreadSanitizer and its locks are unseen.
 test-tsan: deps
 	@test -f $(TSAN_DIR)/Makefile || cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DTOVANEL_SANITIZE=thread -DTOVANEL_PCH=OFF

@@ -5,6 +5,7 @@
 
 #include "support/cli_test_support.h"
 #include "support/temp_data_folder.h"
+#include "support/test_clips.h"
 #include "support/test_mounts.h"
 
 #include <QCryptographicHash>
@@ -144,6 +145,29 @@ private slots:
             QCOMPARE(file.value("outcome").toString(), QStringLiteral("copied"));
             QVERIFY(file.value("verified").toBool());
         }
+    }
+
+    // A clip's record carries what the clip says about itself.
+    void recordsCarryClipFacts()
+    {
+        NEED_FFMPEG();
+        const QString made = TestClips::make(TestClips::Kind::proresMov, m_source + "/A001C003.MOV");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const CliResult result = runCli(m_home->path(), {"copy", m_source, m_destination, "--json", "--records"});
+        QCOMPARE(result.exitCode, 0);
+        QJsonObject clip;
+        for (const QJsonObject &line : jsonLines(result.out)) {
+            const QJsonObject file = line.value("file").toObject();
+            if (file.value("path").toString() == "A001C003.MOV")
+                clip = file.value("clip").toObject();
+            else if (file.value("path").toString() == "notes")
+                QVERIFY(!file.contains("clip"));
+        }
+        QCOMPARE(clip.value("videoCodec").toString(), QStringLiteral("ProRes"));
+        QCOMPARE(clip.value("width").toInt(), 320);
+        QCOMPARE(clip.value("frameRate").toDouble(), 24.0);
+        QCOMPARE(clip.value("startTimecode").toString(), QStringLiteral("01:02:03:04"));
+        QCOMPARE(clip.value("durationMs").toInteger(), 2000);
     }
 
     void filesNotCopiedAreNamed_data()

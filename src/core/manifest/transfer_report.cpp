@@ -1,5 +1,6 @@
 #include "core/manifest/transfer_report.h"
 
+#include "core/clips/clip_facts_text.h"
 #include "core/transfer/destination_checks.h"
 #include "core/transfer/job_notes.h"
 
@@ -93,6 +94,11 @@ QString noteList(const QString &heading, const QStringList &notes)
     return text + QStringLiteral("</ul>\n");
 }
 
+bool anyClipFacts(const QList<FileRecord> &records)
+{
+    return std::any_of(records.cbegin(), records.cend(), [](const FileRecord &record) { return record.clip.has_value(); });
+}
+
 } // namespace
 
 QList<FileRecord> latestRecords(const QList<FileRecord> &records)
@@ -157,15 +163,18 @@ QString html(const TransferJob &job, const QList<FileRecord> &allRecords, const 
     text += noteList(QStringLiteral("Not copied"), JobNotes::notCopiedLines(job));
     text += noteList(QStringLiteral("Renamed"), JobNotes::renamedLines(job));
     text += QStringLiteral("<h2>Files</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
-    text += QStringLiteral("<tr><th>File</th><th>Size</th><th>Copy</th><th>Outcome</th><th>Verified</th><th>%1</th></tr>\n")
-                .arg(hashAlgorithmLabel(job.hashAlgorithm));
+    const bool clips = anyClipFacts(records);
+    text += QStringLiteral("<tr><th>File</th><th>Size</th><th>Copy</th><th>Outcome</th><th>Verified</th><th>%1</th>%2</tr>\n")
+                .arg(hashAlgorithmLabel(job.hashAlgorithm), clips ? QStringLiteral("<th>Clip</th>") : QString());
     for (const FileRecord &record : records) {
-        text += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td>%3</td><td>%4</td><td>%5</td><td><tt>%6</tt></td></tr>\n")
+        const QString clip = !clips ? QString()
+            : QStringLiteral("<td>%1</td>").arg(record.clip ? ClipFactsText::summary(*record.clip).toHtmlEscaped() : QString());
+        text += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td>%3</td><td>%4</td><td>%5</td><td><tt>%6</tt></td>%7</tr>\n")
                     .arg(QString::fromUtf8(record.relativePath).toHtmlEscaped(),
                          DestinationChecks::formatSize(record.size),
                          record.destinationPath.toDisplay().toHtmlEscaped(), fileOutcomeName(record.outcome),
                          record.verified ? QStringLiteral("yes") : QStringLiteral("no"),
-                         QString::fromLatin1(digestIn(record.digests, job.hashAlgorithm)));
+                         QString::fromLatin1(digestIn(record.digests, job.hashAlgorithm)), clip);
     }
     text += QStringLiteral("</table>\n</body></html>\n");
     return text;
@@ -179,6 +188,10 @@ QByteArray csv(const TransferJob &job, const QList<FileRecord> &allRecords)
                        QStringLiteral("destination"), QStringLiteral("outcome"), QStringLiteral("verified")};
     for (const HashAlgorithm algorithm : algorithms)
         header.append(hashAlgorithmName(algorithm));
+    // The clip facts follow, when any file has them.
+    const bool clips = anyClipFacts(records);
+    if (clips)
+        header.append(ClipFactsText::csvHeader());
     QByteArray text = header.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const FileRecord &record : records) {
         QStringList fields{csvField(QString::fromUtf8(record.relativePath)), QString::number(record.size),
@@ -187,6 +200,10 @@ QByteArray csv(const TransferJob &job, const QList<FileRecord> &allRecords)
                            record.verified ? QStringLiteral("yes") : QStringLiteral("no")};
         for (const HashAlgorithm algorithm : algorithms)
             fields.append(QString::fromLatin1(digestIn(record.digests, algorithm)));
+        if (clips) {
+            for (const QString &field : ClipFactsText::csvFields(record.clip.value_or(ClipFacts{})))
+                fields.append(csvField(field));
+        }
         text += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
     return text;

@@ -290,7 +290,8 @@ QList<FileRecord> CopyFinisher::finishFile(CopiedFile &file, Failure &failure)
                         .outcome = target.outcome,
                         .verified = verified,
                         .destinationIndex = target.destinationIndex,
-                        .earlierAttempts = std::move(earlierAttempts)});
+                        .earlierAttempts = std::move(earlierAttempts),
+                        .clip = file.clip});
     };
     for (const TargetPlan &target : file.untouched)
         record(target, target.comparedInFull, target.digests, {});

@@ -1,5 +1,7 @@
 #include "core/transfer/file_copier.h"
 
+#include "core/clips/clip_facts_reader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -121,18 +123,23 @@ std::optional<CopiedFile> FileCopier::copy(const SourceFile &file, std::vector<T
         for (const WrittenTarget &target : result.written)
             position = std::min(position, target.plan.resumeFrom);
     }
+    std::optional<ClipFactsReader> facts;
+    if (m_readsClipFacts && ClipFiles::isClip(file.relative))
+        facts.emplace(file.stat.size);
     bool done = false;
-    if (algorithms.empty() && result.written.size() == 1) {
+    if (algorithms.empty() && result.written.size() == 1 && !facts) {
         if (!copyInKernel(in.fd(), file, result.written.front(), position, done))
             return std::nullopt;
     }
     if (!done) {
         Digests digests(algorithms);
-        if (!copyThroughBuffer(in.fd(), file, result.written, position, &digests))
+        if (!copyThroughBuffer(in.fd(), file, result.written, position, &digests, facts ? &*facts : nullptr))
             return std::nullopt;
         result.digests = digests.finishHex();
     }
     checkUnchanged(in.fd(), file, position);
+    if (facts)
+        result.clip = facts->finish();
     for (WrittenTarget &target : result.written)
         setModifiedTime(target.file.fd(), file.stat.modifiedNs, target.plan.temporaryPath);
     return result;
@@ -180,7 +187,7 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
 }
 
 bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
-                                   std::int64_t &position, Digests *digests)
+                                   std::int64_t &position, Digests *digests, ClipFactsReader *facts)
 {
     if (m_buffer.empty())
         m_buffer.resize(chunkSize);
@@ -199,6 +206,8 @@ bool FileCopier::copyThroughBuffer(int in, const SourceFile &file, std::vector<W
         if (m_afterRead)
             m_afterRead(n);
         digests->update(m_buffer.data(), static_cast<std::size_t>(n));
+        if (facts)
+            facts->feed(m_buffer.data(), n, position);
         justWritten = 0;
         for (WrittenTarget &target : targets) {
             // Only what lies past the part a continued copy already has.

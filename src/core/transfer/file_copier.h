@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clips/clip_facts.h"
 #include "core/io/digest.h"
 #include "core/io/file_ops.h"
 #include "core/transfer/file_plan.h"
@@ -26,6 +27,9 @@ struct CopiedFile
     std::vector<TargetPlan> untouched = {}; // already there or kept aside: nothing written
     std::vector<WrittenTarget> written = {};
     DigestList digests = {}; // of the whole source, when asked for
+    // Read from the same buffers, when asked for and the file is a clip;
+    // unset when they need a read of a copy (or none was asked for).
+    std::optional<ClipFacts> clip = {};
     std::int64_t bytes() const;
 };
 
@@ -49,6 +53,10 @@ public:
 
     FileCopier(ChunkPoint chunkPoint, BeforeRead beforeRead = {}, AfterRead afterRead = {});
 
+    // Clips (by their extension) then go through the buffer, whose bytes
+    // also feed a ClipFactsReader.
+    void setReadsClipFacts(bool on) { m_readsClipFacts = on; }
+
     // Computes the digests of `algorithms` (none: the kernel may copy on its
     // own). nullopt when the chunk point stopped the copy; what was written
     // stays under the temporary names for a later run. Throws
@@ -60,10 +68,11 @@ public:
 private:
     bool copyInKernel(int in, const SourceFile &file, WrittenTarget &target, std::int64_t &position, bool &done);
     bool copyThroughBuffer(int in, const SourceFile &file, std::vector<WrittenTarget> &targets,
-                           std::int64_t &position, Digests *digests);
+                           std::int64_t &position, Digests *digests, class ClipFactsReader *facts);
 
     ChunkPoint m_chunkPoint;
     BeforeRead m_beforeRead;
     AfterRead m_afterRead;
     std::vector<char> m_buffer;
+    bool m_readsClipFacts = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clips/clip_facts.h"
 #include "core/io/digest.h"
 #include "core/io/fs_path.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // What happened to one file of a run.
 enum class FileOutcome {
@@ -37,4 +39,7 @@ struct FileRecord
     // Copies written before this one that did not read back as written, each
     // "<when, UTC>: <why>"; empty when the first copy was good.
     QStringList earlierAttempts = {};
+    // A video, audio or photo file's facts: unset while not read (or no clip),
+    // empty when the file states none.
+    std::optional<ClipFacts> clip = {};
 };

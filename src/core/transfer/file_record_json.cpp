@@ -1,5 +1,6 @@
 #include "core/transfer/file_record_json.h"
 
+#include "core/clips/clip_facts_json.h"
 #include "core/io/json_values.h"
 
 #include <QDateTime>
@@ -53,6 +54,8 @@ Json toJson(const FileRecord &record)
     object["destinationIndex"] = record.destinationIndex;
     if (!record.earlierAttempts.isEmpty())
         object["earlierAttempts"] = JsonValues::fromStringList(record.earlierAttempts);
+    if (record.clip && *record.clip != ClipFacts{})
+        object["clip"] = ClipFactsJson::toJson(*record.clip);
     return object;
 }
 
@@ -79,6 +82,8 @@ std::optional<FileRecord> fromJson(const Json &object)
     record.destinationIndex = static_cast<int>(integerOr(object, "destinationIndex", 0));
     if (const auto earlier = object.find("earlierAttempts"); earlier != object.end())
         record.earlierAttempts = JsonValues::stringList(*earlier);
+    if (const auto clip = object.find("clip"); clip != object.end() && clip->is_object())
+        record.clip = ClipFactsJson::fromJson(*clip);
     return record;
 }
 

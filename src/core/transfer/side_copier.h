@@ -30,6 +30,9 @@ public:
     SideCopier(FileCopier::ChunkPoint chunkPoint, HandOn handOn, FileFailed fileFailed);
     ~SideCopier(); // stops taking work and waits for the copy in progress
 
+    // Before the first offer: see FileCopier::setReadsClipFacts.
+    void setReadsClipFacts(bool on) { m_copier.setReadsClipFacts(on); }
+
     // Whether the copies these plans ask for are the kind this copier takes:
     // new, small copies written unnamed (nothing to continue or replace).
     static bool takes(const std::vector<TargetPlan> &targets);

@@ -1,5 +1,6 @@
 #include "core/transfer/transfer_run.h"
 
+#include "core/clips/record_clip_facts.h"
 #include "core/transfer/copy_finisher.h"
 #include "core/transfer/destination_checks.h"
 #include "core/transfer/error_wording.h"
@@ -419,6 +420,7 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
     }
     FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, beforeRead,
                       m_shared.hooks.afterSourceRead);
+    copier.setReadsClipFacts(true);
     // Tests that step through reads and chunks see them on one thread, in order.
     const bool hooked = beforeRead || m_shared.hooks.afterSourceRead || m_shared.hooks.afterChunk;
     std::optional<SideCopier> side;
@@ -426,6 +428,7 @@ bool TransferRun::copyLoop(std::vector<SourceFile> &files)
         side.emplace([this](std::int64_t bytes) { return chunkPoint(bytes); },
                      [&finisher](CopiedFile file) { return finisher.add(std::move(file)); },
                      [this](const SourceFile &file, const std::exception &error) { return fileFailed(file, error); });
+        side->setReadsClipFacts(true);
     }
     m_sideCopier = side ? &*side : nullptr;
     struct ResetSide
@@ -661,9 +664,11 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
 {
     QList<FileRecord> records;
     for (const CopyFinisher::FinishedFile &file : files) {
+        QList<FileRecord> fileRecords = file.records;
+        RecordClipFacts::completeFromCopy(fileRecords);
         if (m_shared.hooks.afterFileRecorded)
-            m_shared.hooks.afterFileRecorded(file.records);
-        records.append(file.records);
+            m_shared.hooks.afterFileRecorded(fileRecords);
+        records.append(fileRecords);
     }
     QString recordsProblem;
     if (m_shared.keepRecordsFiles)

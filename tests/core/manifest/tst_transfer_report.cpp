@@ -75,6 +75,32 @@ private slots:
         QCOMPARE(lines.size(), 4);
     }
 
+    // A clip's facts follow its hashes in the CSV and sit beside it in the
+    // HTML; a file without facts leaves their fields empty.
+    void clipFactsInTheReports()
+    {
+        FileRecord clip = record("A001C003.MOV", 0, FileOutcome::copied, true);
+        clip.clip = ClipFacts{.container = "QuickTime", .videoCodec = "ProRes", .width = 3840, .height = 2160,
+                              .frameRate = 23.976, .durationMs = 72'040, .startTimecode = "01:02:03:04",
+                              .audioCodec = "PCM", .audioChannels = 2, .sampleRate = 48000, .cameraMake = "Sony",
+                              .cameraModel = "ILME-FX6", .reel = "A001"};
+        const QList<FileRecord> records{clip, record("notes.txt", 0, FileOutcome::copied, true)};
+        const QList<QByteArray> lines = TransferReport::csv(finishedJob(), records).split('\n');
+        QCOMPARE(lines[0], QByteArray("path,size,modified,destination,outcome,verified,sha256,xxh128,container,videoCodec,"
+                                      "width,height,frameRate,duration,startTimecode,audioCodec,audioChannels,"
+                                      "sampleRate,cameraMake,cameraModel,reel\r"));
+        QVERIFY2(lines[1].endsWith(",aa11,bb22,QuickTime,ProRes,3840,2160,23.976,00:01:12.040,01:02:03:04,PCM,2,48000,"
+                                   "Sony,ILME-FX6,A001\r"),
+                 lines[1].constData());
+        QVERIFY2(lines[2].endsWith(",aa11,bb22,,,,,,,,,,,,,\r"), lines[2].constData());
+
+        const QString html = TransferReport::html(finishedJob(), records);
+        QVERIFY(html.contains("<th>Clip</th>"));
+        QVERIFY2(html.contains(QString::fromUtf8("ProRes 3840×2160 23.976 fps · 00:01:12.040 · TC 01:02:03:04 · "
+                                                 "PCM 2 ch 48 kHz · Sony ILME-FX6 · reel A001")),
+                 qPrintable(html));
+    }
+
     void htmlTellsTheStory()
     {
         const QString html = TransferReport::html(finishedJob(), {record("<b>.jpg", 0, FileOutcome::copied, true)});

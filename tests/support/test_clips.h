@@ -1,0 +1,113 @@
+#pragma once
+
+// Clips made at test time with the ffmpeg program, as cameras and recorders
+// write them, and the ways a clip goes wrong on a card (damaged in its
+// middle, cut short by a battery pull). Tests that need clips start with
+// NEED_FFMPEG(), which skips them where the program is missing.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+namespace TestClips {
+
+// What each kind of clip is made of: small, so the tests stay fast.
+enum class Kind { h264Mp4, hevcMp4, proresMov, wav, jpeg };
+
+inline bool ffmpegAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
+
+// Runs ffmpeg with `arguments`; the error text when it fails.
+inline QString runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(120'000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return QStringLiteral("ffmpeg %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
+    return {};
+}
+
+// A moving test picture of `width`×`height` at `rate` frames per second.
+inline QStringList testPicture(int width, int height, const QString &rate, double seconds)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(rate).arg(seconds)};
+}
+
+inline QStringList testSound(double seconds)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+}
+
+// Makes a clip of `kind` at `path` (its folders too); the error text when it
+// could not be made.
+//   h264Mp4:   H.264 320×240, 25 fps, 3 s, AAC stereo 48 kHz
+//   hevcMp4:   HEVC 640×360, 29.97 fps, 2 s
+//   proresMov: ProRes 422 320×240, 24 fps, 2 s, PCM stereo, starting at 01:02:03:04, reel A001
+//   wav:       PCM stereo 48 kHz, 2 s
+//   jpeg:      640×480
+// `seconds` (when > 0) replaces the length of a video clip.
+inline QString make(Kind kind, const QString &path, double seconds = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto length = [&](double fallback) { return seconds > 0 ? seconds : fallback; };
+    switch (kind) {
+    case Kind::h264Mp4:
+        return runFfmpeg(testPicture(320, 240, "25", length(3)) + testSound(length(3))
+                         + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+                                       "-c:a", "aac", "-ac", "2", "-shortest", path});
+    case Kind::hevcMp4:
+        return runFfmpeg(testPicture(640, 360, "30000/1001", length(2))
+                         + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                       "-tag:v", "hvc1", path});
+    case Kind::proresMov:
+        return runFfmpeg(testPicture(320, 240, "24", length(2)) + testSound(length(2))
+                         + QStringList{"-c:v", "prores_ks", "-profile:v", "2", "-c:a", "pcm_s16le", "-ac", "2",
+                                       "-timecode", "01:02:03:04", "-metadata:s:v:0", "reel_name=A001",
+                                       "-shortest", path});
+    case Kind::wav:
+        return runFfmpeg(testSound(2) + QStringList{"-ac", "2", "-c:a", "pcm_s16le", path});
+    case Kind::jpeg:
+        return runFfmpeg(testPicture(640, 480, "1", 1) + QStringList{"-frames:v", "1", path});
+    }
+    return QStringLiteral("unknown kind of clip");
+}
+
+// Overwrites `length` bytes in the middle of the file with a pattern no
+// encoder writes: the clip keeps its size and its index, its frames there
+// are broken.
+inline bool damageMiddle(const QString &path, qint64 length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 start = file.size() / 2 - length / 2;
+    QByteArray junk(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        junk[i] = static_cast<char>((i * 37 + 11) & 0xff);
+    return file.seek(start) && file.write(junk) == length;
+}
+
+// Cuts the file to `fraction` of its length, as a recording ends when the
+// camera loses power (the index, written at the start, names frames that are
+// not there).
+inline bool cutShort(const QString &path, double fraction)
+{
+    QFile file(path);
+    return file.resize(static_cast<qint64>(static_cast<double>(file.size()) * fraction));
+}
+
+} // namespace TestClips
+
+#define NEED_FFMPEG()                                                                                                  \
+    do {                                                                                                               \
+        if (!TestClips::ffmpegAvailable())                                                                             \
+            QSKIP("needs the ffmpeg program to make clips (Debian's ffmpeg package)");                                  \
+    } while (false)

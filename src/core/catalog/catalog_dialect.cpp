@@ -1,5 +1,9 @@
 #include "core/catalog/catalog_dialect.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 QString CatalogDialect::apply(QString sql) const
 {
     sql.replace(QStringLiteral("{id}"), postgresql ? QStringLiteral("BIGSERIAL PRIMARY KEY")
@@ -17,4 +21,13 @@ QStringList CatalogDialect::schemaLock() const
     if (postgresql)
         return {QStringLiteral("SELECT pg_advisory_xact_lock(7240571)"), create};
     return {create, QStringLiteral("UPDATE schema_version SET version = version WHERE version < 0")};
+}
+
+QString CatalogDialect::beginWrite(QSqlDatabase &db) const
+{
+    if (postgresql)
+        return db.transaction() ? QString() : db.lastError().text();
+    // COMMIT and ROLLBACK through QSqlDatabase end it as they would any other.
+    QSqlQuery begin(db);
+    return begin.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QString() : begin.lastError().text();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 // What SQLite and PostgreSQL spell differently, in one place: the schema
 // steps and the statements are written once with these placeholders.
 //   {id}     an auto-numbered primary key column
@@ -16,4 +18,10 @@ struct CatalogDialect
     // computers at the same moment wait for each other, and make sure the
     // "schema_version" table exists.
     QStringList schemaLock() const;
+    // Begins a transaction that will write. SQLite takes its write lock at
+    // once: two connections that both read first and then both want to write
+    // would otherwise deadlock, and SQLite then fails one at once ("database
+    // is locked") instead of letting it wait out the busy timeout. Returns
+    // why it could not begin; empty when it did.
+    QString beginWrite(QSqlDatabase &db) const;
 };

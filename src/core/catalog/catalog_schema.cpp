@@ -102,8 +102,8 @@ QString migrate(QSqlDatabase &db, const CatalogDialect &dialect, int upTo)
             return QStringLiteral("the catalog's schema version cannot be read: %1").arg(db.lastError().text());
         if (before >= step)
             continue;
-        if (!db.transaction())
-            return QStringLiteral("schema step %1: %2").arg(step).arg(db.lastError().text());
+        if (const QString problem = dialect.beginWrite(db); !problem.isEmpty())
+            return QStringLiteral("schema step %1: %2").arg(step).arg(problem);
         QSqlQuery query(db);
         QString error;
         bool ok = true;

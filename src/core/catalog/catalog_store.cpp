@@ -142,8 +142,8 @@ void writeCheck(Statements &statements, const CatalogCheck &check)
 QString write(CatalogConnection &connection, const QList<CatalogEntry> &entries)
 {
     QSqlDatabase &db = connection.database();
-    if (!db.transaction())
-        return db.lastError().text();
+    if (const QString problem = connection.dialect().beginWrite(db); !problem.isEmpty())
+        return problem;
     try {
         Statements statements(connection);
         for (const CatalogEntry &entry : entries) {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 using namespace CatalogTest;
 
 class TestCatalogStore : public QObject
@@ -269,6 +271,29 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM copies"), 0);
         QCOMPARE(count(*catalog, "SELECT COUNT(*) FROM clips"), 0);
+    }
+
+    // The app and tovanel-cli may open a new catalog file at the same moment:
+    // both build its schema, one waiting for the other, and neither fails.
+    void twoConnectionsOpeningANewFileAtOnce()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QTemporaryDir dir;
+            CatalogLocation location;
+            location.sqlitePath = dir.filePath("catalog.sqlite");
+            QString problems[2];
+            std::thread other([&] {
+                CatalogConnection connection(location);
+                problems[1] = connection.open();
+            });
+            {
+                CatalogConnection connection(location);
+                problems[0] = connection.open();
+            }
+            other.join();
+            QCOMPARE(problems[0], QString());
+            QCOMPARE(problems[1], QString());
+        }
     }
 };
 

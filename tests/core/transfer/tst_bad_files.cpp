@@ -142,9 +142,13 @@ private slots:
         }
 
         // Put right, the card is retried: only what is missing is copied.
+        // (An unreadable file reads again, a changed one stays as it now is:
+        // both keep the copy the first run began, which the retry continues.)
         faulty = false;
-        QFile::remove(bad);
-        QVERIFY(writeFile(bad, patternBytes(size, 2)));
+        if (badKind == "pipe") {
+            QFile::remove(bad);
+            QVERIFY(writeFile(bad, patternBytes(size, 2)));
+        }
         QVERIFY(writeFile(gone, patternBytes(size, 4)));
         {
             std::lock_guard lock(recordedMutex);
@@ -162,7 +166,7 @@ private slots:
         QCOMPARE(written, QStringList({clipName(2), clipName(4)}));
         for (const QString &destination : destinations) {
             for (int i = 1; i <= fileCount; ++i)
-                QCOMPARE(readFile(destination + "/" + clipName(i)), patternBytes(size, i));
+                QCOMPARE(readFile(destination + "/" + clipName(i)), readFile(home.path("card/" + clipName(i))));
         }
     }
 

@@ -494,12 +494,11 @@ bool TransferRun::fileFailed(const SourceFile &file, const std::exception &error
     const auto source = FileOps::statPath(m_source);
     if (!source || !source->isDirectory())
         return false;
-    const ErrorPlace place{.file = file.path.toDisplay(), .destination = {}};
-    qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << fileError->text() << "\n    in job" << m_id << "at file"
-                                    << place.file;
+    const CopyFinisher::Failure failure = failureAt(file, error);
+    logFailure(error, failure.place);
     try {
         Lock lock(m_shared.mutex);
-        addFailedFile(file, messageAt(ErrorWording::messageFor(*fileError), place), place);
+        addFailedFile(file, failure.message, failure.place);
         m_shared.announce(SaveRequest::ordinary);
     } catch (const JobVanished &) {
         return false; // the run ends as it would have
@@ -536,12 +535,18 @@ void TransferRun::failOn(const SourceFile &file, const std::exception &error, Co
         m_sideCopier->drain();
     }
     finisher.finishAll();
+    const CopyFinisher::Failure failure = failureAt(file, error);
+    fail(error, failure.message, failure.place);
+}
+
+CopyFinisher::Failure TransferRun::failureAt(const SourceFile &file, const std::exception &error) const
+{
     const auto *fileError = dynamic_cast<const FileOps::FileError *>(&error);
     const ErrorPlace place{.file = file.path.toDisplay(),
                            .destination = fileError ? destinationHolding(fileError->path()) : QString()};
-    fail(error,
-         fileError ? messageAt(ErrorWording::messageFor(*fileError), place) : QString::fromLocal8Bit(error.what()),
-         place);
+    return {.message = fileError ? messageAt(ErrorWording::messageFor(*fileError), place)
+                                 : QString::fromLocal8Bit(error.what()),
+            .place = place};
 }
 
 bool TransferRun::sideCopyStopped(CopyFinisher &finisher)
@@ -652,10 +657,15 @@ bool TransferRun::endStopped()
     return false;
 }
 
-void TransferRun::fail(const std::exception &error, const QString &message, const ErrorPlace &place)
+void TransferRun::logFailure(const std::exception &error, const ErrorPlace &place) const
 {
     qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << QString::fromLocal8Bit(error.what()) << "\n    in job"
                                     << m_id << "at file" << place.file;
+}
+
+void TransferRun::fail(const std::exception &error, const QString &message, const ErrorPlace &place)
+{
+    logFailure(error, place);
     Lock lock(m_shared.mutex);
     endFailed(message, true, place);
 }

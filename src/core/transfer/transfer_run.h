@@ -59,6 +59,9 @@ private:
     // source is still there. The file is named in the job and the run goes on;
     // false when the failure is not of that kind and must end the run.
     bool fileFailed(const SourceFile &file, const std::exception &error);
+    // `error` met at `file`, worded for the user, and where it happened.
+    CopyFinisher::Failure failureAt(const SourceFile &file, const std::exception &error) const;
+    void logFailure(const std::exception &error, const ErrorPlace &place) const;
     // Names `file` among those that could not be copied (lock held); the
     // first one's reason becomes the job's errorMessage when it ends.
     void addFailedFile(const SourceFile &file, const QString &message, const ErrorPlace &place);

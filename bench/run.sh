@@ -31,18 +31,30 @@
 #   tovanel-cli copy, copy --verify --hash xxh128 (to one destination and to
 #   two), copy --verify (SHA-256), cp -r, and openssl dgst -sha256 over the
 #   source files alone.
+# TWO-CARDS: two images of the CARD tree, each read at 90 MB/s as in
+#   CARD-SPEED (page cache dropped before every run; needs root): a verified
+#   copy of one card alone, and of both cards started together, one job each,
+#   in the engine as the app runs them (tovanel-engine-runner, built beside
+#   tovanel-cli).
+# CASCADE: the CARD-SPEED card copied to the fast disk, with a backup on an
+#   image written at 45 MB/s (needs root): the verified copy to the main
+#   destination alone, the same with the backup, and with the backup and
+#   --cascade, which times when the card was given back (the runner prints it).
 #
 # Environment:
 #   BENCH_QUICK=1        tiny data, 2 rounds: a smoke test of every path; the figures mean nothing
 #   BENCH_RUNS=N         rounds per data set (default 5)
-#   BENCH_DATASETS="..." a subset of LARGE SMALL CARD CLIPS CARD-SPEED RAM-DISK CATALOG (default all seven)
+#   BENCH_DATASETS="..." a subset of LARGE SMALL CARD CLIPS CARD-SPEED RAM-DISK CATALOG TWO-CARDS
+#                        CASCADE (default all nine)
 #   BENCH_DIR=path       where the temporary data folder is made (default $TMPDIR or /tmp)
 #   BENCH_DROP_CACHES=1  drop the page cache before every run of LARGE, SMALL, CARD too (root)
-#   BENCH_CARD_MBPS=N    CARD-SPEED's read limit in MB/s (default 90)
+#   BENCH_CARD_MBPS=N    the cards' read limit in MB/s (default 90)
+#   BENCH_SLOW_MBPS=N    CASCADE's backup drive's write limit in MB/s (default 45)
 #   BENCH_CPUS=list      run every timed command on these CPUs only (taskset -c syntax, e.g. 0,1:
 #                        what a two-core machine would show)
 #   TOVANEL_CLI=path     the binary (default: build/tovanel-cli beside this script)
 #   TOVANEL_CLIP_BENCH=path  the clip work's timer (default: tovanel-clip-bench beside tovanel-cli)
+#   TOVANEL_ENGINE_RUNNER=path  several jobs in one engine (default: tovanel-engine-runner beside tovanel-cli)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -50,17 +62,19 @@ cli="${TOVANEL_CLI:-$here/../build/tovanel-cli}"
 [ -x "$cli" ] || { echo "bench: $cli not found; run 'make build' first" >&2; exit 1; }
 cli="$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")"
 clip_bench="${TOVANEL_CLIP_BENCH:-$(dirname "$cli")/tovanel-clip-bench}"
+runner="${TOVANEL_ENGINE_RUNNER:-$(dirname "$cli")/tovanel-engine-runner}"
 
 quick="${BENCH_QUICK:-0}"
 runs="${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 2 || echo 5)}"
-datasets="${BENCH_DATASETS:-LARGE SMALL CARD CLIPS CARD-SPEED RAM-DISK CATALOG}"
+datasets="${BENCH_DATASETS:-LARGE SMALL CARD CLIPS CARD-SPEED RAM-DISK CATALOG TWO-CARDS CASCADE}"
 cpus="${BENCH_CPUS:-}"
 card_mbps="${BENCH_CARD_MBPS:-90}"
+slow_mbps="${BENCH_SLOW_MBPS:-45}"
 drop_all="${BENCH_DROP_CACHES:-0}"
 MiB=1048576
 
 for set in $datasets; do
-    case "$set" in LARGE | SMALL | CARD | CLIPS | CARD-SPEED | RAM-DISK | CATALOG) ;; *) echo "bench: unknown data set $set" >&2; exit 2 ;; esac
+    case "$set" in LARGE | SMALL | CARD | CLIPS | CARD-SPEED | RAM-DISK | CATALOG | TWO-CARDS | CASCADE) ;; *) echo "bench: unknown data set $set" >&2; exit 2 ;; esac
 done
 if [ "$drop_all" = 1 ] && [ "$(id -u)" != 0 ]; then
     echo "bench: BENCH_DROP_CACHES=1 needs root; the source stays warm in the page cache" >&2
@@ -171,17 +185,35 @@ describe() { # files and bytes of a tree
 
 # The commands of the data set being measured. Each copies $src into $work/dst
 # (and $work/dst2); both are removed, and synced away, before every run,
-# outside the timed part.
-names=() commands=() tovanel_rows=() last=0
+# outside the timed part, with the folders in $scratch.
+names=() commands=() tovanel_rows=() events=() scratch=() last=0
+# A set begins its rows with this.
+new_rows() { names=() commands=() tovanel_rows=() events=() scratch=(); }
 add() { last=${#names[@]}; names+=("$1"); commands+=("$2"); }
 
-# A tovanel-cli copy; GNU time notes its peak RSS on the way, one line a run.
-add_tovanel() { # name, arguments after "copy", [environment, e.g. TOVANEL_CATALOG=off]
-    local run="env ${3:-} '$cli' copy $2"
+# A row whose seconds are not a command's own time but the moment a command
+# of the set printed for an event ("EVENT SECONDS" on its output, as the
+# engine runner does), taken from each of that command's runs.
+add_event() { # name, row of the command, event
+    add "$1" ""
+    events[$last]="$2 $3"
+}
+
+# A command whose peak RSS GNU time notes on the way, one line a run.
+add_with_rss() { # name, command
+    local run="$2"
     [ -x /usr/bin/time ] && run="/usr/bin/time -f %M -a -o '$root/rss.${#names[@]}' $run"
     add "$1" "$run"
     tovanel_rows+=("$last")
 }
+
+# A tovanel-cli copy.
+add_tovanel() { # name, arguments after "copy", [environment, e.g. TOVANEL_CATALOG=off]
+    add_with_rss "$1" "env ${3:-} '$cli' copy $2"
+}
+
+# Jobs run side by side in one engine (see bench/engine_runner/main.cpp).
+add_runner() { add_with_rss "$1" "'$runner' $2"; }
 
 cold=0   # 1: drop the page cache before every run
 enter="" # shell text every timed command starts with (joins the throttled group)
@@ -189,7 +221,7 @@ pin=""   # the same, keeping it on the CPUs of BENCH_CPUS
 [ -z "$cpus" ] || pin="taskset -cp '$cpus' \$\$ >/dev/null && "
 
 prepare() {
-    rm -rf "$work/dst" "$work/dst2" "$TOVANEL_DATA_DIR"
+    rm -rf "$work/dst" "$work/dst2" "${scratch[@]}" "$TOVANEL_DATA_DIR"
     mkdir -p "$TOVANEL_DATA_DIR"
     sync
     if [ "$cold" = 1 ]; then echo 3 > /proc/sys/vm/drop_caches; fi
@@ -201,7 +233,7 @@ time_once() {
     local start end
     start=$(now_ns)
     local status=0
-    bash -c "$pin$enter$1 && sync" >/dev/null 2>"$root/stderr" || status=$?
+    bash -c "$pin$enter$1 && sync" >"$root/stdout" 2>"$root/stderr" || status=$?
     # 130: the command saw the same Ctrl-C as this script, which now cleans up.
     [ "$status" = 130 ] && exit 130
     [ "$status" = 0 ] || { echo "bench: failed ($status): $1" >&2; cat "$root/stderr" >&2; exit 1; }
@@ -209,16 +241,30 @@ time_once() {
     awk -v ns=$((end - start)) 'BEGIN {printf "%.4f\n", ns / 1e9}'
 }
 
+# The seconds the run just made of row $1's command printed for the events
+# of the rows that take theirs from it.
+take_events() {
+    local row from event
+    for row in "${!events[@]}"; do
+        read -r from event <<< "${events[$row]}"
+        [ "$from" = "$1" ] || continue
+        awk -v e="$event" '$1 == e {print $2; found = 1} END {exit !found}' "$root/stdout" >> "$root/times.$row" ||
+            { echo "bench: no '$event' printed by: ${commands[$1]}" >&2; exit 1; }
+    done
+}
+
 # Every command once a round, the order rotated every round so that no command
 # always goes first (cold start) or last (machine drift). Leaves "median min
-# max" of each command's seconds in $root/stats.N.
+# max" of each row's seconds in $root/stats.N.
 measure() {
     local round i k n=${#names[@]}
     rm -f "$root"/times.* "$root"/rss.* "$root"/stats.*
     for round in $(seq 1 "$runs"); do
         for k in $(seq 0 $((n - 1))); do
             i=$(((k + round) % n))
+            [ -n "${commands[$i]}" ] || continue # an event row
             time_once "${commands[$i]}" >> "$root/times.$i"
+            take_events "$i"
         done
         printf '.' >&2
     done
@@ -262,9 +308,9 @@ print_times() { # files bytes how
     local i
     printf '\n%s: %s files, %s MB, %s; medians of %s rounds, each run with its sync\n' \
         "$set" "$1" "$(($2 / 1000000))" "$3" "$runs"
-    printf '  %-34s %9s %8s %9s\n' "command" "seconds" "spread" "MB/s"
+    printf '  %-46s %9s %8s %9s\n' "command" "seconds" "spread" "MB/s"
     for i in "${!names[@]}"; do
-        awk -v name="${names[$i]}" -v b="$2" '{printf "  %-34s %9.2f %7.0f%% %9.1f\n", name, $1, ($3 - $2) / $1 * 100, b / 1e6 / $1}' \
+        awk -v name="${names[$i]}" -v b="$2" '{printf "  %-46s %9.2f %7.0f%% %9.1f\n", name, $1, ($3 - $2) / $1 * 100, b / 1e6 / $1}' \
             "$root/stats.$i"
     done
     for i in "${tovanel_rows[@]}"; do
@@ -288,7 +334,7 @@ run_local_set() {
     info=$(describe "$src") files=${info% *} bytes=${info#* }
     cold=$drop_all enter=""
 
-    names=() commands=() tovanel_rows=()
+    new_rows
     # mirror keeps the folder tree, as cp -r and rsync do.
     add_tovanel "tovanel-cli copy" "'$src' '$work/dst' --sort mirror"; copy=$last
     add "cp -r" "cp -r '$src' '$work/dst'"; cp=$last
@@ -350,7 +396,7 @@ run_clips() {
     info=$(describe "$src") files=${info% *} bytes=${info#* }
     cold=$drop_all enter=""
 
-    names=() commands=() tovanel_rows=()
+    new_rows
     add_tovanel "tovanel-cli copy --verify" "'$src' '$work/dst' --sort mirror --verify"; copy=$last
     add_tovanel "... --picture-check quick" "'$src' '$work/dst' --sort mirror --verify --picture-check quick"
     quick_check=$last
@@ -410,7 +456,8 @@ run_card_speed() {
     target_row "disk under the image, no throttle, MB/s" "$outside" ">=" "$((2 * card_mbps))" ""
 
     cold=1 enter=$(card_speed_enter)
-    names=() commands=() tovanel_rows=() backup=""
+    new_rows
+    backup=""
     add_tovanel "tovanel-cli copy" "'$src' '$work/dst' --sort mirror"; copy=$last
     add_tovanel "tovanel-cli copy --verify" "'$src' '$work/dst' --sort mirror --verify"; verify=$last
     add "cp -r" "cp -r '$src' '$work/dst'"; cp=$last
@@ -434,6 +481,112 @@ run_card_speed() {
     time_target "2-destination / 1-destination verify time" "$backup" "$verify" 1.15 "no --backup in 'copy --help' yet"
     [ -z "$second" ] || note_row "second read: verify + second read time / verify time" "$(time_ratio "$second" "$verify")x" \
         "(no target)" "$(seconds "$second") s"
+    card_speed_teardown
+    rm -rf "$work"
+}
+
+# Why a set of cards cannot run here (CARD-SPEED's reasons, and the runner);
+# nothing when it can.
+cards_unavailable() {
+    local why
+    why=$(card_speed_unavailable)
+    [ -n "$why" ] || [ -x "$runner" ] || why="needs $runner (make build)"
+    echo "$why"
+}
+
+# card_image NAME: an image of the CARD tree with a file for checking the
+# throttle beside the tree, its reads limited to the cards' rate; leaves
+# $card_mount (the tree is $card_mount/card, the file $card_mount/throttle-check.bin).
+card_image() {
+    card_speed_setup "$work" "$([ "$quick" = 1 ] && echo 512M || echo 5G)" "$1"
+    make_card "$card_mount/card"
+    random_file "$card_mount/throttle-check.bin" $(($([ "$quick" = 1 ] && echo 32 || echo 256) * MiB))
+    card_speed_seal
+    card_speed_throttle $((card_mbps * 1000000))
+}
+
+# The cards' read limit, checked with a plain cat of each file at once.
+check_read_throttle() { # file...
+    local each
+    local what="plain cat in the group, MB/s"
+    [ $# = 1 ] || what="$# cats at once in the group, MB/s each"
+    each=$(card_speed_read_together "$@")
+    echo "$set throttle check: $what: $each (limit $card_mbps MB/s; $(($(stat -c %s "$1") / MiB)) MiB a file)"
+    note_row "throttle: $what" "$each" "$card_mbps +-15%" \
+        "$(awk -v r="$each" -v l="$card_mbps" 'BEGIN {print (r >= l * 0.85 && r <= l * 1.15) ? "met" : "MISSED"}')"
+}
+
+run_two_cards() {
+    local why info files bytes one two card_a card_b
+    why=$(cards_unavailable)
+    if [ -n "$why" ]; then
+        echo "$set skipped: $why"
+        note_row "skipped: $why"
+        return
+    fi
+    work="$root/$set"
+    echo "== $set: making the two card images" >&2
+    card_image card_a; card_a="$card_mount"
+    card_image card_b; card_b="$card_mount"
+    info=$(describe "$card_a/card") files=${info% *} bytes=${info#* }
+    check_read_throttle "$card_a/throttle-check.bin" "$card_b/throttle-check.bin"
+
+    cold=1 enter=$(card_speed_enter)
+    new_rows
+    add_runner "one card, verified" "--verify --job '$card_a/card' '$work/dst'"; one=$last
+    add_runner "two cards at once, verified" \
+        "--verify --job '$card_a/card' '$work/dst' --job '$card_b/card' '$work/dst2'"
+    two=$last
+
+    echo "== $set: $files files, $((bytes / MiB)) MiB a card, $runs rounds" >&2
+    measure
+    print_times "$files" "$bytes" "one card's files; reads limited to $card_mbps MB/s a card, page cache dropped before every run"
+
+    target_row "both cards' time / one card's time" "$(time_ratio "$two" "$one")" "<=" 1.15
+    card_speed_teardown
+    rm -rf "$work"
+}
+
+run_cascade() {
+    local why info files bytes one both cascade released done_one written
+    why=$(cards_unavailable)
+    if [ -n "$why" ]; then
+        echo "$set skipped: $why"
+        note_row "skipped: $why"
+        return
+    fi
+    work="$root/$set"
+    echo "== $set: making the card image and the slow drive" >&2
+    card_image card
+    local card="$card_mount"
+    # Room for the card's files and the throttle check's.
+    card_speed_setup "$work" "$([ "$quick" = 1 ] && echo 512M || echo 5G)" slow
+    local slow="$card_mount"
+    throttle_writes $((slow_mbps * 1000000))
+    info=$(describe "$card/card") files=${info% *} bytes=${info#* }
+    check_read_throttle "$card/throttle-check.bin"
+    written=$(card_speed_write_rate "$card/throttle-check.bin" "$slow/throttle-check.bin")
+    echo "$set throttle check: cp of $(($(stat -c %s "$card/throttle-check.bin") / MiB)) MiB to the slow drive" \
+        "and sync in the throttled group: $written MB/s (limit $slow_mbps MB/s)"
+    note_row "throttle: cp + sync to the slow drive, MB/s" "$written" "$slow_mbps +-15%" \
+        "$(awk -v r="$written" -v l="$slow_mbps" 'BEGIN {print (r >= l * 0.85 && r <= l * 1.15) ? "met" : "MISSED"}')"
+
+    cold=1 enter=$(card_speed_enter)
+    new_rows
+    scratch=("$slow/copy")
+    add_runner "verified, main destination only" "--verify --job '$card/card' '$work/dst'"; one=$last
+    add_event "... main destination done" "$one" completed.1; done_one=$last
+    add_runner "verified with the backup" "--verify --job '$card/card' '$work/dst' '$slow/copy'"; both=$last
+    add_runner "verified, backup, cascade" "--verify --cascade --job '$card/card' '$work/dst' '$slow/copy'"
+    cascade=$last
+    add_event "... card released" "$cascade" released.1; released=$last
+
+    echo "== $set: $files files, $((bytes / MiB)) MiB, $runs rounds" >&2
+    measure
+    print_times "$files" "$bytes" "card read at $card_mbps MB/s, backup written at $slow_mbps MB/s, page cache dropped before every run"
+
+    target_row "card released / main destination done, time" "$(time_ratio "$released" "$done_one")" "<=" 1.10
+    note_row "card held without cascade / with, time" "$(time_ratio "$both" "$released")x"
     card_speed_teardown
     rm -rf "$work"
 }
@@ -490,7 +643,7 @@ run_catalog() {
     copies=$(sqlite3 "$data/catalog.sqlite" 'SELECT COUNT(*) FROM copies')
     clip=$((rolls * per / 2))
     cold=0 enter=""
-    names=() commands=() tovanel_rows=()
+    new_rows
     # The queries read the catalog; the copies' private data folder is not theirs.
     local env="TOVANEL_DATA_DIR='$data'"
     add "where NAME" "env $env '$cli' where $(printf 'C%07d.MP4' "$clip")"
@@ -526,7 +679,7 @@ run_ram_disk() {
     info=$(describe "$src") files=${info% *} bytes=${info#* }
 
     cold=0 enter=""
-    names=() commands=() tovanel_rows=()
+    new_rows
     add "cp -r" "cp -r '$src' '$work/dst'"; cp=$last
     add_tovanel "tovanel-cli copy" "'$src' '$work/dst' --sort mirror"; copy=$last
     add_tovanel "tovanel-cli copy --verify xxh128" "'$src' '$work/dst' --sort mirror --verify --hash xxh128"; xxh=$last
@@ -565,11 +718,14 @@ awk -v l="$(cut -d' ' -f1 /proc/loadavg)" -v c="$cores" 'BEGIN {exit !(l > c / 2
 have rsync || echo "rsync is not installed: its row is left out"
 
 for set in $datasets; do
+    new_rows
     case "$set" in
     CARD-SPEED) run_card_speed ;;
     RAM-DISK) run_ram_disk ;;
     CATALOG) run_catalog ;;
     CLIPS) run_clips ;;
+    TWO-CARDS) run_two_cards ;;
+    CASCADE) run_cascade ;;
     *) run_local_set ;;
     esac
 done
@@ -583,11 +739,11 @@ for row in "${summary_rows[@]}"; do
 done
 if [ ${#rss_rows[@]} -gt 0 ]; then
     echo
-    echo "Peak RSS of tovanel-cli (largest of its runs)"
-    printf '  %-10s %8s  %-34s %9s\n' "data" "files" "command" "MiB"
+    echo "Peak RSS of tovanel-cli and the engine runner (largest of its runs)"
+    printf '  %-10s %8s  %-46s %9s\n' "data" "files" "command" "MiB"
     for row in "${rss_rows[@]}"; do
         IFS='|' read -r data files name mib <<< "$row"
-        printf '  %-10s %8s  %-34s %9s\n' "$data" "$files" "$name" "$mib"
+        printf '  %-10s %8s  %-46s %9s\n' "$data" "$files" "$name" "$mib"
     done
 fi
 echo "load average at end: $(load)"

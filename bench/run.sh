@@ -55,6 +55,9 @@
 #   TOVANEL_CLI=path     the binary (default: build/tovanel-cli beside this script)
 #   TOVANEL_CLIP_BENCH=path  the clip work's timer (default: tovanel-clip-bench beside tovanel-cli)
 #   TOVANEL_ENGINE_RUNNER=path  several jobs in one engine (default: tovanel-engine-runner beside tovanel-cli)
+#   TOVANEL_CLI_BASELINE=path   another build of tovanel-cli (an older commit, say): every tovanel-cli
+#                        command is timed with it too, in the same rounds, and the summary gives the
+#                        time of each over the baseline's
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -63,6 +66,20 @@ cli="${TOVANEL_CLI:-$here/../build/tovanel-cli}"
 cli="$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")"
 clip_bench="${TOVANEL_CLIP_BENCH:-$(dirname "$cli")/tovanel-clip-bench}"
 runner="${TOVANEL_ENGINE_RUNNER:-$(dirname "$cli")/tovanel-engine-runner}"
+baseline="${TOVANEL_CLI_BASELINE:-}"
+if [ -n "$baseline" ]; then
+    [ -x "$baseline" ] || { echo "bench: TOVANEL_CLI_BASELINE=$baseline is not a program" >&2; exit 1; }
+    baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
+    baseline_options=" $("$baseline" copy --help 2>&1 | grep -o -- '--[a-z-]*' | sort -u | tr '\n' ' ')"
+fi
+# Whether the baseline's copy takes every option of these arguments (an older
+# build lacks the newer ones: those rows have no baseline).
+baseline_knows() { # arguments after "copy"
+    local word
+    for word in $1; do
+        case "$word" in --*) [[ "$baseline_options" == *" $word "* ]] || return 1 ;; esac
+    done
+}
 
 quick="${BENCH_QUICK:-0}"
 runs="${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 2 || echo 5)}"
@@ -186,9 +203,9 @@ describe() { # files and bytes of a tree
 # The commands of the data set being measured. Each copies $src into $work/dst
 # (and $work/dst2); both are removed, and synced away, before every run,
 # outside the timed part, with the folders in $scratch.
-names=() commands=() tovanel_rows=() events=() scratch=() last=0
+names=() commands=() tovanel_rows=() events=() baseline_pairs=() scratch=() last=0
 # A set begins its rows with this.
-new_rows() { names=() commands=() tovanel_rows=() events=() scratch=(); }
+new_rows() { names=() commands=() tovanel_rows=() events=() baseline_pairs=() scratch=(); }
 add() { last=${#names[@]}; names+=("$1"); commands+=("$2"); }
 
 # A row whose seconds are not a command's own time but the moment a command
@@ -207,9 +224,15 @@ add_with_rss() { # name, command
     tovanel_rows+=("$last")
 }
 
-# A tovanel-cli copy.
+# A tovanel-cli copy; with a baseline that knows its options, its row follows,
+# and $last stays the current build's row.
 add_tovanel() { # name, arguments after "copy", [environment, e.g. TOVANEL_CATALOG=off]
     add_with_rss "$1" "env ${3:-} '$cli' copy $2"
+    [ -n "$baseline" ] && [ -z "${3:-}" ] && baseline_knows "$2" || return 0
+    local row=$last
+    add_with_rss "$1 (baseline)" "env ${3:-} '$baseline' copy $2"
+    baseline_pairs+=("$row $last")
+    last=$row
 }
 
 # Jobs run side by side in one engine (see bench/engine_runner/main.cpp).
@@ -301,6 +324,16 @@ time_target() {
     else
         note_row "$1" "" "<= $4x" "skipped: $5"
     fi
+}
+
+# With a baseline: the time of each tovanel-cli command over the baseline's
+# (unchanged or better; 5 % for the noise of one run).
+baseline_targets() {
+    local pair row base
+    for pair in "${baseline_pairs[@]}"; do
+        read -r row base <<< "$pair"
+        target_row "baseline: ${names[$row]#tovanel-cli }, time" "$(time_ratio "$row" "$base")" "<=" 1.05
+    done
 }
 
 # The medians of the data set just measured, and its peak RSS rows.
@@ -709,6 +742,7 @@ run_ram_disk() {
 cores=$(nproc)
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "tovanel-cli benchmark: $("$cli" --version 2>/dev/null || echo "$cli"), $cores cores, $(uname -sr)"
+[ -z "$baseline" ] || echo "baseline: $baseline ($("$baseline" --version 2>/dev/null || echo '?')), timed in the same rounds"
 echo "data under $root ($(df -PT "$root" | awk 'NR == 2 {print $2}')); load average at start: $(load)"
 [ "$quick" = 1 ] && echo "QUICK MODE: tiny data and $runs rounds; a smoke test, the figures mean nothing"
 [ -z "$cpus" ] || echo "every timed command runs on CPUs $cpus only (BENCH_CPUS)"
@@ -728,6 +762,7 @@ for set in $datasets; do
     CASCADE) run_cascade ;;
     *) run_local_set ;;
     esac
+    baseline_targets
 done
 
 echo

@@ -127,6 +127,7 @@ trap 'exit 143' TERM
 
 have() { command -v "$1" >/dev/null 2>&1; }
 now_ns() { date +%s%N; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # ---------------------------------------------------------------- data sets --
 
@@ -282,6 +283,7 @@ take_events() {
 measure() {
     local round i k n=${#names[@]}
     rm -f "$root"/times.* "$root"/rss.* "$root"/stats.*
+    load_before=$(load)
     for round in $(seq 1 "$runs"); do
         for k in $(seq 0 $((n - 1))); do
             i=$(((k + round) % n))
@@ -292,6 +294,7 @@ measure() {
         printf '.' >&2
     done
     printf '\n' >&2
+    load_after=$(load)
     for i in $(seq 0 $((n - 1))); do
         sort -g "$root/times.$i" | awk '{a[NR] = $1}
             END {m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m, a[1], a[NR]}' \
@@ -341,6 +344,7 @@ print_times() { # files bytes how
     local i
     printf '\n%s: %s files, %s MB, %s; medians of %s rounds, each run with its sync\n' \
         "$set" "$1" "$(($2 / 1000000))" "$3" "$runs"
+    printf '  load average %s before the rounds, %s after\n' "$load_before" "$load_after"
     printf '  %-46s %9s %8s %9s\n' "command" "seconds" "spread" "MB/s"
     for i in "${!names[@]}"; do
         awk -v name="${names[$i]}" -v b="$2" '{printf "  %-46s %9.2f %7.0f%% %9.1f\n", name, $1, ($3 - $2) / $1 * 100, b / 1e6 / $1}' \
@@ -740,7 +744,6 @@ run_ram_disk() {
 # -------------------------------------------------------------------- main --
 
 cores=$(nproc)
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "tovanel-cli benchmark: $("$cli" --version 2>/dev/null || echo "$cli"), $cores cores, $(uname -sr)"
 [ -z "$baseline" ] || echo "baseline: $baseline ($("$baseline" --version 2>/dev/null || echo '?')), timed in the same rounds"
 echo "data under $root ($(df -PT "$root" | awk 'NR == 2 {print $2}')); load average at start: $(load)"

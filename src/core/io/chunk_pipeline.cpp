@@ -5,9 +5,34 @@
 #include <sys/mman.h>
 #include <utility>
 
-void ChunkPipeline::Unmap::operator()(char *data) const
+namespace {
+
+// Mapped, not allocated, from this size: the allocator would keep blocks this
+// large for later, one pile per thread. Below it the allocator's: a file's
+// read-back makes a pipeline of one small buffer, and unmapping it would stop
+// every core running one of our threads to flush its address cache, once a
+// file (a tenth of a small-file copy's time).
+constexpr std::int64_t mappedFrom = 1024 * 1024;
+
+} // namespace
+
+char *ChunkPipeline::allocate(std::int64_t size)
 {
-    ::munmap(data, static_cast<std::size_t>(size));
+    if (size < mappedFrom)
+        return static_cast<char *>(::operator new(static_cast<std::size_t>(size), std::align_val_t{alignment}));
+    void *data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char *>(data);
+}
+
+void ChunkPipeline::Release::operator()(char *data) const
+{
+    if (size < mappedFrom)
+        ::operator delete(data, std::align_val_t{alignment});
+    else
+        ::munmap(data, static_cast<std::size_t>(size));
 }
 
 ChunkPipeline::ChunkPipeline(std::size_t buffers, std::int64_t bufferSize)
@@ -61,16 +86,12 @@ char *ChunkPipeline::take()
     m_free.pop_front();
     Buffer &buffer = m_buffers[index];
     if (!buffer.data) {
-        // Mapped, not allocated: page-aligned, and given back to the system
-        // whole when the pipeline goes (the allocator would keep blocks this
-        // large for later, one pile per thread).
-        void *data = ::mmap(nullptr, static_cast<std::size_t>(m_bufferSize), PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED) {
+        try {
+            buffer.data = std::unique_ptr<char, Release>(allocate(m_bufferSize), Release{m_bufferSize});
+        } catch (const std::bad_alloc &) {
             m_free.push_front(index);
-            throw std::bad_alloc();
+            throw;
         }
-        buffer.data = std::unique_ptr<char, Unmap>(static_cast<char *>(data), Unmap{m_bufferSize});
     }
     m_taken = index;
     m_holdsTaken = true;

@@ -73,16 +73,18 @@ public:
     };
 
 private:
-    struct Unmap
+    // Large buffers are mapped, small ones allocated (see allocate()).
+    struct Release
     {
-        Unmap() : size(0) {}
-        explicit Unmap(std::int64_t bytes) : size(bytes) {}
+        Release() : size(0) {}
+        explicit Release(std::int64_t bytes) : size(bytes) {}
         std::int64_t size;
         void operator()(char *data) const;
     };
+    static char *allocate(std::int64_t size);
     struct Buffer
     {
-        std::unique_ptr<char, Unmap> data;
+        std::unique_ptr<char, Release> data;
         Chunk chunk{nullptr, 0, 0};
         std::size_t lanesHolding = 0;
     };

@@ -65,6 +65,17 @@ QString hashAlgorithmLabel(HashAlgorithm algorithm)
 
 namespace {
 
+// OpenSSL looks an algorithm up in its providers on every start given
+// EVP_sha256() (a search under a lock): once per file is a cost a copy of
+// many small files feels. Fetched once, kept for the program's life.
+const EVP_MD *fetched(HashAlgorithm algorithm)
+{
+    static const EVP_MD *const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static const EVP_MD *const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const EVP_MD *md = algorithm == HashAlgorithm::md5 ? md5 : sha256;
+    return md ? md : (algorithm == HashAlgorithm::md5 ? EVP_md5() : EVP_sha256());
+}
+
 void start(Digest::State &state, HashAlgorithm algorithm)
 {
     switch (algorithm) {
@@ -73,7 +84,7 @@ void start(Digest::State &state, HashAlgorithm algorithm)
         if (!state.evp)
             state.evp = EVP_MD_CTX_new();
         if (!state.evp
-            || EVP_DigestInit_ex(state.evp, algorithm == HashAlgorithm::md5 ? EVP_md5() : EVP_sha256(), nullptr) != 1)
+            || EVP_DigestInit_ex(state.evp, fetched(algorithm), nullptr) != 1)
             cannotStart(algorithm);
         return;
     case HashAlgorithm::xxh64:

@@ -45,6 +45,7 @@ CatalogConnection::CatalogConnection(const CatalogLocation &location)
 
 CatalogConnection::~CatalogConnection()
 {
+    m_prepared.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -80,7 +81,26 @@ QString CatalogConnection::open(int upTo)
 
 void CatalogConnection::close()
 {
+    m_prepared.clear();
     m_db.close();
+}
+
+QSqlQuery *CatalogConnection::prepared(const QString &sql, QString *error)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end())
+        return &it->second;
+    QSqlQuery query(m_db);
+    if (!query.prepare(m_dialect.apply(sql))) {
+        *error = query.lastError().text();
+        return nullptr;
+    }
+    return &m_prepared.emplace(sql, std::move(query)).first->second;
+}
+
+void CatalogConnection::forgetPrepared()
+{
+    m_prepared.clear();
 }
 
 bool CatalogConnection::isOpen() const

@@ -4,7 +4,10 @@
 #include "core/catalog/catalog_location.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+
+#include <map>
 
 // One connection to the catalog, for the thread that makes it (Qt SQL's rule):
 // opened, then brought to the latest schema. Closed and forgotten by the
@@ -24,6 +27,12 @@ public:
     bool isOpen() const;
 
     QSqlDatabase &database() { return m_db; }
+    // `sql` prepared once for as long as the connection is open (parsing a
+    // statement of a few hundred rows costs more than running it); nullptr
+    // and `error` when it cannot be prepared.
+    QSqlQuery *prepared(const QString &sql, QString *error);
+    // Forgets the prepared statements (after a failed write, say).
+    void forgetPrepared();
     const CatalogDialect &dialect() const { return m_dialect; }
     const CatalogLocation &location() const { return m_location; }
 
@@ -32,4 +41,5 @@ private:
     CatalogDialect m_dialect;
     QString m_name;
     QSqlDatabase m_db;
+    std::map<QString, QSqlQuery> m_prepared; // dropped before m_db closes
 };

@@ -3,6 +3,7 @@
 #include "core/io/json_values.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QStringList>
 #include <QSqlQuery>
@@ -17,7 +18,7 @@ struct Failed
     QString message;
 };
 
-// Prepared statements of one transaction, each prepared once.
+// The statements of one transaction, prepared once for the connection.
 class Statements
 {
 public:
@@ -25,21 +26,27 @@ public:
         : m_connection(connection)
     {
     }
+    // A statement left with rows to read would hold its snapshot open.
+    ~Statements()
+    {
+        for (QSqlQuery *query : std::as_const(m_used))
+            query->finish();
+    }
+    Statements(const Statements &) = delete;
+    Statements &operator=(const Statements &) = delete;
 
     QSqlQuery &run(const QString &sql, const QVariantList &values)
     {
-        auto it = m_queries.find(sql);
-        if (it == m_queries.end()) {
-            it = m_queries.emplace(sql, QSqlQuery(m_connection.database())).first;
-            if (!it->second.prepare(m_connection.dialect().apply(sql)))
-                throw Failed{it->second.lastError().text()};
-        }
-        QSqlQuery &query = it->second;
+        QString error;
+        QSqlQuery *query = m_connection.prepared(sql, &error);
+        if (!query)
+            throw Failed{error};
+        m_used.insert(query);
         for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, CatalogDialect::bound(values.at(i)));
-        if (!query.exec())
-            throw Failed{query.lastError().text()};
-        return query;
+            query->bindValue(i, CatalogDialect::bound(values.at(i)));
+        if (!query->exec())
+            throw Failed{query->lastError().text()};
+        return *query;
     }
 
     // The id the statement returned, or the one `select` finds.
@@ -59,7 +66,7 @@ public:
 
 private:
     CatalogConnection &m_connection;
-    std::map<QString, QSqlQuery> m_queries;
+    QSet<QSqlQuery *> m_used;
 };
 
 qint64 rollId(Statements &statements, const CatalogRoll &roll)
@@ -321,6 +328,7 @@ QString write(CatalogConnection &connection, const QList<CatalogEntry> &entries)
         flushCopies();
     } catch (const Failed &failed) {
         db.rollback();
+        connection.forgetPrepared();
         return failed.message;
     }
     if (!db.commit()) {

@@ -125,17 +125,21 @@ private slots:
 
     void writtenWholeOrNotAtAll_data()
     {
+        QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("leftover"); // a hidden name left by a run killed while writing
-        QTest::newRow("first write") << false;
-        QTest::newRow("over a leftover") << true;
+        QTest::newRow("a new file") << false << false;
+        QTest::newRow("replacing") << true << false;
+        QTest::newRow("replacing over a leftover") << true << true;
     }
 
-    // A manifest is replaced whole, and nothing else stays beside it.
+    // A manifest is written or replaced whole, and nothing else stays beside it.
     void writtenWholeOrNotAtAll()
     {
+        QFETCH(bool, existing);
         QFETCH(bool, leftover);
         QTemporaryDir dir;
-        QVERIFY(TestFiles::writeFile(dir.filePath("tovanel.sha256"), "old"));
+        if (existing)
+            QVERIFY(TestFiles::writeFile(dir.filePath("tovanel.sha256"), "old"));
         if (leftover)
             QVERIFY(TestFiles::writeFile(dir.filePath(".tovanel.sha256.tovanel-partial"), "half"));
         ManifestFiles::writeDurably(FsPath::fromText(dir.filePath("tovanel.sha256")), "new content\n");

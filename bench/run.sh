@@ -531,6 +531,17 @@ cards_unavailable() {
     echo "$why"
 }
 
+# The sets with card images say why they are skipped, and fail this, where
+# they cannot run.
+cards_available() {
+    local why
+    why=$(cards_unavailable)
+    [ -z "$why" ] && return 0
+    echo "$set skipped: $why"
+    note_row "skipped: $why"
+    return 1
+}
+
 # card_image NAME: an image of the CARD tree with a file for checking the
 # throttle beside the tree, its reads limited to the cards' rate; leaves
 # $card_mount (the tree is $card_mount/card, the file $card_mount/throttle-check.bin).
@@ -554,13 +565,8 @@ check_read_throttle() { # file...
 }
 
 run_two_cards() {
-    local why info files bytes one two card_a card_b
-    why=$(cards_unavailable)
-    if [ -n "$why" ]; then
-        echo "$set skipped: $why"
-        note_row "skipped: $why"
-        return
-    fi
+    local info files bytes one two card_a card_b
+    cards_available || return 0
     work="$root/$set"
     echo "== $set: making the two card images" >&2
     card_image card_a; card_a="$card_mount"
@@ -585,13 +591,8 @@ run_two_cards() {
 }
 
 run_cascade() {
-    local why info files bytes one both cascade released done_one written
-    why=$(cards_unavailable)
-    if [ -n "$why" ]; then
-        echo "$set skipped: $why"
-        note_row "skipped: $why"
-        return
-    fi
+    local info files bytes one both cascade released done_one written
+    cards_available || return 0
     work="$root/$set"
     echo "== $set: making the card image and the slow drive" >&2
     card_image card

@@ -2,7 +2,7 @@
 
 #include "core/cards/card_scan.h"
 #include "core/presets/transfer_preset.h"
-#include "core/transfer/job_spec.h"
+#include "core/transfer/job_definition.h"
 
 #include <QList>
 #include <QString>

@@ -17,7 +17,7 @@
 //     it speaks for the video files in the folders its clips are in.
 //   - An ASC MHL history, "ascmhl/ascmhl_chain.xml" with its generations, as
 //     cameras, recorders and earlier checked copies leave it on a medium
-//     (the format is public: the ASC MHL specification and its XML schemas,
+//     (the format is public: the ASC MHL standard and its XML schemas,
 //     https://github.com/ascmhl/ascmhl, read by AscMhl): each file's latest
 //     entry; it speaks for every file below the folder that holds "ascmhl/".
 // Names are compared without regard to letter case, as the cards' FAT and

@@ -124,7 +124,7 @@ QStringList historyBeyond(const QList<TransferJob> &jobs, int limit)
     return dropped;
 }
 
-bool sameWork(const JobSpec &job, const AddJobRequest &request)
+bool sameWork(const JobDefinition &job, const AddJobRequest &request)
 {
     return comparablePath(job.source) == comparablePath(request.source)
         && comparablePaths(job.destinations())

@@ -45,7 +45,7 @@ QStringList historyBeyond(const QList<TransferJob> &jobs, int limit);
 // Whether `job` does the same work as `request`: the same source,
 // destinations and rules (paths compared without a trailing separator or
 // "." and ".." steps).
-bool sameWork(const JobSpec &job, const AddJobRequest &request);
+bool sameWork(const JobDefinition &job, const AddJobRequest &request);
 
 // The id of a queued, running or paused job that would do the same work as
 // `request`; empty when none.

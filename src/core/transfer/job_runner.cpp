@@ -18,17 +18,17 @@ JobRunner::~JobRunner()
     shutdown(0);
 }
 
-void JobRunner::start(const JobSpec &spec, const JobState &state, bool paused)
+void JobRunner::start(const JobDefinition &definition, const JobState &state, bool paused)
 {
     auto context = std::make_shared<RunContext>();
     if (paused)
         context->requestPause();
     std::promise<void> done;
     Run run{.context = context, .thread = {}, .done = done.get_future()};
-    TransferRun::Setup setup{.spec = spec,
+    TransferRun::Setup setup{.definition = definition,
                              .state = state,
                              .context = context,
-                             .poster = m_notifier.posterFor(spec.id),
+                             .poster = m_notifier.posterFor(definition.id),
                              .hooks = m_hooks,
                              .keepRecordsFiles = m_keepRecordsFiles,
                              .spaceClaims = m_spaceClaims};
@@ -38,7 +38,7 @@ void JobRunner::start(const JobSpec &spec, const JobState &state, bool paused)
         done.set_value();
         poster.ended();
     });
-    m_runs.emplace(spec.id, std::move(run));
+    m_runs.emplace(definition.id, std::move(run));
 }
 
 QStringList JobRunner::running() const

@@ -26,7 +26,7 @@ public:
     // Starts a run of the job on a thread of its own; it owns the state
     // from now until it has posted its last. `paused`: it holds at its first
     // check point.
-    void start(const JobSpec &spec, const JobState &state, bool paused = false);
+    void start(const JobDefinition &definition, const JobState &state, bool paused = false);
     bool isRunning(const QString &id) const { return m_runs.count(id) > 0; }
     bool anyRunning() const { return !m_runs.empty(); }
     QStringList running() const;

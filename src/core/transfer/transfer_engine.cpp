@@ -146,7 +146,7 @@ QStringList TransferEngine::addJobs(const QList<AddJobRequest> &requests)
 {
     QList<TransferJob> jobs;
     for (const AddJobRequest &request : requests)
-        jobs.append(TransferJob(JobSpec::fromRequest(request, m_defaultVerifyCopies), JobState()));
+        jobs.append(TransferJob(JobDefinition::fromRequest(request, m_defaultVerifyCopies), JobState()));
     return jobs.isEmpty() ? QStringList() : enqueue(jobs, requests.first().startNow);
 }
 
@@ -364,7 +364,7 @@ void TransferEngine::startWhatCanStart()
         // Shown running at once; the run takes its state from here.
         job->status = TransferStatus::running;
         job->phase = JobPhase::scanning;
-        m_runner.start(job->spec(), job->state(), m_pauseWhenStarted.remove(id));
+        m_runner.start(job->definition(), job->state(), m_pauseWhenStarted.remove(id));
         started.append(id);
     }
     if (!started.isEmpty())

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "core/transfer/job_spec.h"
+#include "core/transfer/job_definition.h"
 #include "core/transfer/job_state.h"
 
 // A job as observers see it at one moment: what it copies (never changes)
 // and what it has done so far.
-struct TransferJob : JobSpec, JobState
+struct TransferJob : JobDefinition, JobState
 {
     TransferJob() = default;
-    TransferJob(JobSpec spec, JobState state)
-        : JobSpec(std::move(spec))
+    TransferJob(JobDefinition definition, JobState state)
+        : JobDefinition(std::move(definition))
         , JobState(std::move(state))
     {
     }
 
-    const JobSpec &spec() const { return *this; }
+    const JobDefinition &definition() const { return *this; }
     const JobState &state() const { return *this; }
     JobState &state() { return *this; }
 

@@ -69,7 +69,7 @@ void clearForNewRun(JobState &state)
 } // namespace
 
 TransferRun::TransferRun(Setup setup)
-    : m_spec(std::move(setup.spec))
+    : m_definition(std::move(setup.definition))
     , m_contextOwner(std::move(setup.context))
     , m_context(*m_contextOwner)
     , m_account(m_context.progress())
@@ -110,7 +110,7 @@ void TransferRun::execute()
             readSecondTime();
             checkSourceHistory();
         }
-        if (m_spec.cascade)
+        if (m_definition.cascade)
             fillBackups();
         checkClips();
         writeManifests();
@@ -120,27 +120,27 @@ void TransferRun::execute()
     } catch (const std::exception &error) {
         // An error no step expected still ends its job, never leaving it "running".
         qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << QString::fromLocal8Bit(error.what())
-                                        << "\n    in the run of job" << m_spec.id;
+                                        << "\n    in the run of job" << m_definition.id;
         endOn(RunStop::failure(ErrorWording::errorFor(error)));
     } catch (...) {
         // Not ours to throw, but it must not take the application down
         // mid-copy: it ends this job as any failure does.
-        qCWarning(lcTransfer).noquote() << "TRANSFER ERROR: an unknown exception\n    in the run of job" << m_spec.id;
+        qCWarning(lcTransfer).noquote() << "TRANSFER ERROR: an unknown exception\n    in the run of job" << m_definition.id;
         endOn(RunStop::failure(ErrorWording::unexpected()));
     }
 }
 
 void TransferRun::begin()
 {
-    m_source = FsPath::fromText(m_spec.source);
+    m_source = FsPath::fromText(m_definition.source);
     m_destinations.clear();
-    for (const QString &destination : m_spec.destinations())
+    for (const QString &destination : m_definition.destinations())
         m_destinations.push_back(FsPath::fromText(destination));
     m_bytesNeeded.assign(m_destinations.size(), 0);
     // A cascading job reads the card into its main destination alone.
     m_passTargets.clear();
     for (int d = 0; d < int(m_destinations.size()); ++d) {
-        if (d == 0 || !m_spec.cascade)
+        if (d == 0 || !m_definition.cascade)
             m_passTargets.push_back(d);
     }
     Lock lock(m_mutex);
@@ -155,7 +155,7 @@ void TransferRun::begin()
         m_state.startedAt = QDateTime::currentMSecsSinceEpoch();
     const std::int64_t releasedAt = m_state.sourceReleasedAt;
     clearForNewRun(m_state);
-    m_state.sourceReleasedAt = m_spec.cascade ? releasedAt : 0;
+    m_state.sourceReleasedAt = m_definition.cascade ? releasedAt : 0;
     m_firstFailure = {};
     m_state.status = TransferStatus::running;
     m_state.phase = JobPhase::scanning;
@@ -167,7 +167,7 @@ void TransferRun::checkFolders()
     const auto source = FileOps::statPath(m_source);
     if (!source || !source->isDirectory())
         throw RunStop::failure(ErrorWording::sourceFolderNotFound());
-    TransferError problem = DestinationChecks::foldersProblem(m_spec.source, m_spec.destinations());
+    TransferError problem = DestinationChecks::foldersProblem(m_definition.source, m_definition.destinations());
     if (!problem.isEmpty())
         throw RunStop::failure(std::move(problem), false);
 }
@@ -176,11 +176,11 @@ QList<QByteArray> TransferRun::scan()
 {
     QList<QByteArray> listed;
     const auto wanted = [&](const QByteArray &relative) {
-        return TransferFilters::passes(m_spec.includeExtensions, m_spec.excludeFolders, relative);
+        return TransferFilters::passes(m_definition.includeExtensions, m_definition.excludeFolders, relative);
     };
     // Files safe already are not copied again (nor counted).
     QSet<QByteArray> alreadySafe;
-    for (const QString &path : m_spec.alreadySafe)
+    for (const QString &path : m_definition.alreadySafe)
         alreadySafe.insert(path.toUtf8());
     // Entries that are no files are not copied, and are named; one whose
     // type cannot be read fails the job.
@@ -238,10 +238,10 @@ std::vector<SourceFile> TransferRun::sizePass(const QList<QByteArray> &listed)
 void TransferRun::primeProgress(std::vector<SourceFile> &files)
 {
     const std::vector<HashAlgorithm> digests = digestsWanted();
-    m_planner.emplace(FilePlanner::Settings{.sortMode = m_spec.sortMode,
-                                            .duplicateAction = m_spec.duplicateAction,
+    m_planner.emplace(FilePlanner::Settings{.sortMode = m_definition.sortMode,
+                                            .duplicateAction = m_definition.duplicateAction,
                                             .compareInFull = !digests.empty(),
-                                            .algorithms = digests.empty() ? std::vector{m_spec.hashAlgorithm} : digests,
+                                            .algorithms = digests.empty() ? std::vector{m_definition.hashAlgorithm} : digests,
                                             .earlierRunsSinceNs = m_earlierRunsSinceNs},
                       m_context,
                       [this] {
@@ -289,7 +289,7 @@ void TransferRun::primeProgress(std::vector<SourceFile> &files)
 void TransferRun::checkFreeSpace()
 {
     QList<DestinationChecks::SpaceNeed> needs;
-    const QStringList destinations = m_spec.destinations();
+    const QStringList destinations = m_definition.destinations();
     for (std::size_t d = 0; d < m_destinations.size(); ++d)
         needs.append({destinations[static_cast<qsizetype>(d)], m_bytesNeeded[d]});
     TransferError problem = m_spaceClaims ? m_spaceClaims->checkAndClaim(this, needs, m_account)
@@ -329,9 +329,9 @@ std::vector<TargetPlan> TransferRun::planThisPass(const SourceFile &file)
 void TransferRun::copyLoop(std::vector<SourceFile> &files)
 {
     CopyFinisher finisher({.verify = verifiesThisPass(),
-                           .algorithm = m_spec.hashAlgorithm,
-                           .jobId = m_spec.id,
-                           .destinations = m_spec.destinations()},
+                           .algorithm = m_definition.hashAlgorithm,
+                           .jobId = m_definition.id,
+                           .destinations = m_definition.destinations()},
                           {.keepGoing = [this] { return m_context.keepGoing(); },
                            .verifying = [this](const SourceFile &file, const FsPath &copy) { showVerifying(file, copy); },
                            .finished = [this](const std::vector<CopyFinisher::FinishedFile> &files) {
@@ -485,7 +485,7 @@ std::optional<WrittenTarget> TransferRun::copyAgain(const SourceFile &file, Targ
     target.resumeFrom = 0;
     // Its bytes were counted the first time: this copy counts none.
     FileCopier copier([this](std::int64_t) { return m_context.keepGoing(); });
-    std::optional<CopiedFile> copied = copier.copy(file, {std::move(target)}, {m_spec.hashAlgorithm});
+    std::optional<CopiedFile> copied = copier.copy(file, {std::move(target)}, {m_definition.hashAlgorithm});
     if (!copied || copied->written.empty())
         return std::nullopt;
     WrittenTarget &written = copied->written.front();
@@ -504,10 +504,10 @@ std::vector<HashAlgorithm> TransferRun::digestsWanted() const
 {
     std::vector<HashAlgorithm> algorithms;
     // A cascading job checks its backups against the card's checksum.
-    if (m_spec.verifyCopies || m_spec.writeManifest || m_spec.secondRead || m_spec.cascade)
-        algorithms.push_back(m_spec.hashAlgorithm);
-    if (m_spec.writeManifest && m_spec.hashAlgorithm != HashAlgorithm::xxh64
-        && m_spec.hashAlgorithm != HashAlgorithm::xxh128)
+    if (m_definition.verifyCopies || m_definition.writeManifest || m_definition.secondRead || m_definition.cascade)
+        algorithms.push_back(m_definition.hashAlgorithm);
+    if (m_definition.writeManifest && m_definition.hashAlgorithm != HashAlgorithm::xxh64
+        && m_definition.hashAlgorithm != HashAlgorithm::xxh128)
         algorithms.push_back(HashAlgorithm::xxh128);
     // A history of the source's own is checked with the formats it records.
     for (const HashAlgorithm algorithm : m_sourceHistory.algorithms()) {
@@ -522,7 +522,7 @@ QString TransferRun::destinationHolding(const FsPath &path) const
     for (std::size_t d = 0; d < m_destinations.size(); ++d) {
         const QByteArray root = m_destinations[d].withoutTrailingSlash().bytes();
         if (path.bytes() == root || path.bytes().startsWith(root + '/'))
-            return m_spec.destinations().value(static_cast<qsizetype>(d));
+            return m_definition.destinations().value(static_cast<qsizetype>(d));
     }
     return {};
 }
@@ -565,7 +565,7 @@ void TransferRun::checkPoint()
 void TransferRun::logFailure(const std::exception &error, const ErrorPlace &place) const
 {
     qCWarning(lcTransfer).noquote() << "TRANSFER ERROR:" << QString::fromLocal8Bit(error.what()) << "\n    in job"
-                                    << m_spec.id << "at file" << place.file;
+                                    << m_definition.id << "at file" << place.file;
 }
 
 void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &files)
@@ -580,7 +580,7 @@ void TransferRun::filesFinished(const std::vector<CopyFinisher::FinishedFile> &f
     }
     QString recordsProblem;
     if (m_keepRecordsFiles)
-        JobRecordsFile::append(m_spec.id, records, &recordsProblem);
+        JobRecordsFile::append(m_definition.id, records, &recordsProblem);
     m_records.append(records);
     for (const CopyFinisher::FinishedFile &file : files) {
         if (!file.failure.isEmpty()) {
@@ -625,10 +625,10 @@ void TransferRun::showVerifying(const SourceFile &file, const FsPath &copy)
 
 void TransferRun::readSecondTime()
 {
-    if (!m_spec.secondRead)
+    if (!m_definition.secondRead)
         return;
     const auto mismatches = SecondRead::check(m_source, m_records,
-                                              {.algorithm = m_spec.hashAlgorithm,
+                                              {.algorithm = m_definition.hashAlgorithm,
                                                .keepGoing = [this] { return m_context.keepGoing(); },
                                                .reading = [this](const FsPath &path) {
                                                    Lock lock(m_mutex);
@@ -657,12 +657,12 @@ void TransferRun::checkSourceHistory()
 
 void TransferRun::writeManifests()
 {
-    if (!m_spec.writeManifest)
+    if (!m_definition.writeManifest)
         return;
     TransferJob finished;
     {
         Lock lock(m_mutex);
-        finished = TransferJob(m_spec, snapshot());
+        finished = TransferJob(m_definition, snapshot());
     }
     // The report beside the manifests shows the job as it ends.
     settleEnd(finished.state());
@@ -672,7 +672,7 @@ void TransferRun::writeManifests()
             JobManifests::write(finished, static_cast<int>(d), m_records, now);
         } catch (const FileOps::FileError &error) {
             const ErrorPlace place{.file = error.path().toDisplay(),
-                                   .destination = m_spec.destinations().value(static_cast<qsizetype>(d))};
+                                   .destination = m_definition.destinations().value(static_cast<qsizetype>(d))};
             logFailure(error, place);
             throw RunStop::failure(ErrorWording::manifestNotWritten(error, place));
         }
@@ -693,7 +693,7 @@ void TransferRun::settleEnd(JobState &state) const
     state.progress = 1.0;
     state.etaSeconds = 0;
     // A file kept aside was neither copied nor verified.
-    state.phase = m_spec.verifyCopies && state.keptAside.isEmpty() ? JobPhase::completedVerified : JobPhase::completed;
+    state.phase = m_definition.verifyCopies && state.keptAside.isEmpty() ? JobPhase::completedVerified : JobPhase::completed;
     state.status = TransferStatus::completed;
 }
 

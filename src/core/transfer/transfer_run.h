@@ -31,7 +31,7 @@ class TransferRun
 public:
     struct Setup
     {
-        JobSpec spec;
+        JobDefinition definition;
         JobState state;
         std::shared_ptr<RunContext> context;
         JobNotifier::Poster poster;
@@ -68,7 +68,7 @@ private:
     bool writesInThisPass(int destination) const;
     // The main copies are verified whether or not the job verifies: a
     // cascading job gives the card back on their word.
-    bool verifiesThisPass() const { return m_spec.verifyCopies || (m_spec.cascade && !m_fromMainCopies); }
+    bool verifiesThisPass() const { return m_definition.verifyCopies || (m_definition.cascade && !m_fromMainCopies); }
 
     // Cascading (transfer_run_cascade.cpp).
     bool sourceReleased() const;
@@ -155,7 +155,7 @@ private:
     // left when due or forced; true when it sampled (lock held).
     bool sample(bool force);
 
-    const JobSpec m_spec;
+    const JobDefinition m_definition;
     std::shared_ptr<RunContext> m_contextOwner;
     RunContext &m_context;
     ProgressAccount &m_account;

@@ -18,7 +18,7 @@
 bool TransferRun::sourceReleased() const
 {
     Lock lock(m_mutex);
-    return m_spec.cascade && m_state.sourceReleasedAt > 0;
+    return m_definition.cascade && m_state.sourceReleasedAt > 0;
 }
 
 void TransferRun::releaseSource()
@@ -33,7 +33,7 @@ void TransferRun::releaseSource()
         m_state.currentFile.clear();
         publishLocked(SaveRequest::ordinary, false);
     }
-    qCInfo(lcTransfer).noquote() << "job" << m_spec.id << "gave its card back: every main copy is verified";
+    qCInfo(lcTransfer).noquote() << "job" << m_definition.id << "gave its card back: every main copy is verified";
     if (m_hooks.sourceReleased)
         m_hooks.sourceReleased();
 }
@@ -41,10 +41,10 @@ void TransferRun::releaseSource()
 void TransferRun::loadMainCopies()
 {
     // Only the destinations are checked: the card may be gone.
-    TransferError problem = DestinationChecks::destinationsProblem(m_spec.destinations());
+    TransferError problem = DestinationChecks::destinationsProblem(m_definition.destinations());
     if (!problem.isEmpty())
         throw RunStop::failure(std::move(problem), false);
-    const JobRecordsFile::Contents contents = JobRecordsFile::readContents(m_spec.id);
+    const JobRecordsFile::Contents contents = JobRecordsFile::readContents(m_definition.id);
     m_records = contents.records;
     if (mainCopies().empty())
         throw RunStop::failure(ErrorWording::mainCopiesUnknown(contents.path));
@@ -65,7 +65,7 @@ std::vector<SourceFile> TransferRun::mainCopies() const
     std::vector<SourceFile> files;
     for (const QByteArray &relative : std::as_const(order)) {
         const FileRecord &record = *latest.value(relative);
-        if (digestIn(record.digests, m_spec.hashAlgorithm).isEmpty())
+        if (digestIn(record.digests, m_definition.hashAlgorithm).isEmpty())
             continue; // no checksum of the card to hold its copy to
         SourceFile file{.relative = relative, .path = record.destinationPath, .expectedDigests = record.digests};
         if (const auto st = FileOps::lstatPath(file.path))
@@ -108,8 +108,8 @@ void TransferRun::checkAgainstCard(CopiedFile &copied)
     const DigestList &expected = copied.source.expectedDigests;
     if (expected.empty())
         return;
-    const QByteArray card = digestIn(expected, m_spec.hashAlgorithm);
-    const QByteArray read = digestIn(copied.digests, m_spec.hashAlgorithm);
+    const QByteArray card = digestIn(expected, m_definition.hashAlgorithm);
+    const QByteArray read = digestIn(copied.digests, m_definition.hashAlgorithm);
     if (!card.isEmpty() && card == read)
         return;
     // The main copy no longer gives what the card gave: its copies are no copies.
@@ -118,6 +118,6 @@ void TransferRun::checkAgainstCard(CopiedFile &copied)
             ::unlink(target.plan.temporaryPath.c_str());
     }
     qCWarning(lcTransfer).noquote() << "TRANSFER ERROR: the main copy" << copied.source.path.toDisplay()
-                                    << "does not match the card's checksum\n    in job" << m_spec.id;
+                                    << "does not match the card's checksum\n    in job" << m_definition.id;
     throw FileOps::FileError(ErrorWording::mainCopyDiffers().text(), 0, copied.source.path);
 }

@@ -14,7 +14,7 @@ void TransferRun::checkClips()
     TransferJob job;
     {
         Lock lock(m_mutex);
-        job = TransferJob(m_spec, snapshot());
+        job = TransferJob(m_definition, snapshot());
     }
     // Every frame is a check point: a cancel ends the check, a pause holds it.
     const auto keepGoing = [this] {
@@ -41,8 +41,8 @@ void TransferRun::checkClips()
     }
     QString recordsProblem;
     if (m_keepRecordsFiles && !findings->checked.isEmpty()
-        && !JobRecordsFile::append(m_spec.id, findings->checked, &recordsProblem))
-        qCWarning(lcTransfer).noquote() << "the picture check's records of job" << m_spec.id
+        && !JobRecordsFile::append(m_definition.id, findings->checked, &recordsProblem))
+        qCWarning(lcTransfer).noquote() << "the picture check's records of job" << m_definition.id
                                         << "could not be saved:" << recordsProblem;
     Lock lock(m_mutex);
     m_state.flaggedClips = std::move(findings->flagged);

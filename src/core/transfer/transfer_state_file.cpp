@@ -188,7 +188,7 @@ std::optional<TransferJob> jobFromJson(const Json &entry)
     request.pictureCheck = pictureCheckModeFromName(JsonValues::optionalText(entry, "pictureCheck").value_or(QString()));
     request.cascade = JsonValues::isTrue(entry, "cascade");
 
-    TransferJob job(JobSpec::fromRequest(request, false), JobState());
+    TransferJob job(JobDefinition::fromRequest(request, false), JobState());
     job.id = JsonValues::optionalText(entry, "id").value_or(QString());
     if (const auto it = entry.find("errorMessage"); it != entry.end() && it->is_string())
         job.errorMessage = QString::fromStdString(it->get<std::string>());

@@ -210,9 +210,9 @@ private slots:
 
     void aJobWithoutBackupsDoesNotCascade()
     {
-        const JobSpec spec = JobSpec::fromRequest({.source = "/card", .destination = "/raid", .cascade = true}, true);
-        QVERIFY(!spec.cascade);
-        const JobSpec withBackup = JobSpec::fromRequest(
+        const JobDefinition definition = JobDefinition::fromRequest({.source = "/card", .destination = "/raid", .cascade = true}, true);
+        QVERIFY(!definition.cascade);
+        const JobDefinition withBackup = JobDefinition::fromRequest(
             {.source = "/card", .destination = "/raid", .backupDestinations = {"/shuttle"}, .cascade = true}, true);
         QVERIFY(withBackup.cascade);
         QCOMPARE(withBackup.request().cascade, true);

@@ -141,7 +141,7 @@ private slots:
     {
         QFETCH(AddJobRequest, request);
         QFETCH(bool, same);
-        const JobSpec job = JobSpec::fromRequest(
+        const JobDefinition job = JobDefinition::fromRequest(
             {.source = "/cards/A", .destination = "/footage", .includeExtensions = {".mp4"}}, false);
         QCOMPARE(JobQueue::sameWork(job, request), same);
     }

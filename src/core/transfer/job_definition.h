@@ -45,7 +45,7 @@ struct AddJobRequest
 
 // What a job copies, where, and under which rules. Never changes once the job
 // exists; field names are also the keys of the state file.
-struct JobSpec
+struct JobDefinition
 {
     QString id;
     QString source;
@@ -77,15 +77,15 @@ struct JobSpec
     // with backups.
     bool cascade = false;
 
-    // The one way a job's spec is made, whoever asks (a preset, a card, the
+    // The one way a job's definition is made, whoever asks (a preset, a card, the
     // command line, the state file): lists normalised, backups capped and
     // without empty entries, verification as asked or `defaultVerify`.
-    static JobSpec fromRequest(const AddJobRequest &request, bool defaultVerify);
-    // The request that makes the same spec again (a retry).
+    static JobDefinition fromRequest(const AddJobRequest &request, bool defaultVerify);
+    // The request that makes the same definition again (a retry).
     AddJobRequest request() const;
 
     // The main destination first, then the backups.
     QStringList destinations() const { return QStringList{destination} + backupDestinations; }
 
-    bool operator==(const JobSpec &) const = default;
+    bool operator==(const JobDefinition &) const = default;
 };

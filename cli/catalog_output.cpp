@@ -10,12 +10,6 @@
 
 namespace CatalogOutput {
 
-void print(FILE *stream, const QByteArray &bytes)
-{
-    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    fflush(stream);
-}
-
 int fail(const QString &message)
 {
     print(stderr, QStringLiteral("tovanel-cli: %1\n").arg(message).toLocal8Bit());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console.h"
 #include "core/catalog/catalog_connection.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ namespace CatalogOutput {
 
 using Json = nlohmann::ordered_json;
 
-void print(FILE *stream, const QByteArray &bytes);
+using Console::print;
 // Prints "tovanel-cli: MESSAGE" on standard error; ExitCode::failed.
 int fail(const QString &message);
 

@@ -1,5 +1,6 @@
 #include "copy_command.h"
 
+#include "console.h"
 #include "interrupt_watcher.h"
 #include "job_report.h"
 
@@ -29,15 +30,12 @@ QString absolutePath(const QString &path)
 
 void writeOut(const QByteArray &bytes)
 {
-    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    fflush(stdout);
+    Console::print(stdout, bytes);
 }
 
 void writeErr(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    fflush(stderr);
+    Console::print(stderr, text.toLocal8Bit());
 }
 
 // Progress reports go out at most this often, like the app's own updates.

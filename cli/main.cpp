@@ -3,6 +3,7 @@
 
 #include "catalog_commands.h"
 #include "cli_arguments.h"
+#include "console.h"
 #include "copy_command.h"
 #include "verify_command.h"
 #include "preset_lookup.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-void print(FILE *stream, const QByteArray &bytes)
-{
-    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    fflush(stream);
-}
+using Console::print;
 
 int usageError(const QString &message)
 {

@@ -1,5 +1,6 @@
 #include "verify_command.h"
 
+#include "console.h"
 #include "copy_command.h"
 
 #include "core/catalog/catalog_writer.h"
@@ -38,11 +39,7 @@ QList<CatalogEntry> catalogChecks(const FsPath &folder, const ManifestCheck::Res
     return checks;
 }
 
-void print(FILE *stream, const QByteArray &bytes)
-{
-    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    fflush(stream);
-}
+using Console::print;
 
 QByteArray jsonLine(const nlohmann::ordered_json &object)
 {

@@ -138,6 +138,12 @@ void ChunkPipeline::runInline(std::int64_t position, std::int64_t size)
     }
 }
 
+void ChunkPipeline::settle()
+{
+    std::unique_lock lock(m_mutex);
+    m_returned.wait(lock, [this] { return m_free.size() + (m_holdsTaken ? 1 : 0) == m_buffers.size(); });
+}
+
 std::exception_ptr ChunkPipeline::drain()
 {
     std::unique_lock lock(m_mutex);
@@ -209,6 +215,11 @@ char *ChunkPipeline::Stream::take()
 void ChunkPipeline::Stream::submit(std::int64_t position, std::int64_t size)
 {
     m_pipeline.submit(position, size);
+}
+
+void ChunkPipeline::Stream::settle()
+{
+    m_pipeline.settle();
 }
 
 void ChunkPipeline::Stream::finish()

@@ -63,6 +63,9 @@ public:
         // Hands the buffer last taken, holding `size` bytes read at `position`,
         // to every lane; with size 0 it goes back to the pool unused.
         void submit(std::int64_t position, std::int64_t size);
+        // Waits until every lane is done with every block handed on so far,
+        // and the stream goes on (a failure waits for finish()).
+        void settle();
         // Waits until every lane is done with every block; rethrows the first
         // failure of a lane.
         void finish();
@@ -100,6 +103,7 @@ private:
     char *take();
     void submit(std::int64_t position, std::int64_t size);
     void runInline(std::int64_t position, std::int64_t size);
+    void settle();
     // Waits for every buffer to come back; the first failure, if any.
     std::exception_ptr drain();
     void laneLoop(LaneThread &lane);

@@ -168,8 +168,9 @@ bool FileCopier::copyInKernel(int in, const SourceFile &file, WrittenTarget &tar
                               bool &done)
 {
     std::int64_t justWritten = 0;
+    const Settle written = [] {}; // the kernel's copy is written when it returns
     for (;;) {
-        if (!m_chunkPoint(justWritten))
+        if (!m_chunkPoint(justWritten, written))
             return false;
         // Up to the size the file had when it was listed: a file that grew
         // since is caught by the check after the copy.
@@ -239,8 +240,9 @@ bool FileCopier::copyThroughPipeline(int in, const SourceFile &file, std::vector
     ChunkPipeline::Stream stream(*m_pipeline, std::move(lanes), file.stat.size - position > reader.blockSize());
     position = reader.startFor(position);
     std::int64_t justWritten = 0;
+    const Settle settle = [&stream] { stream.settle(); };
     for (;;) {
-        if (!m_chunkPoint(justWritten)) {
+        if (!m_chunkPoint(justWritten, settle)) {
             stream.finish();
             return false;
         }

@@ -47,12 +47,16 @@ class FileCopier
 public:
     static constexpr std::int64_t chunkSize = 1024 * 1024; // what the kernel copies at a time
 
+    // Waits until the writers wrote every byte handed on to them.
+    using Settle = std::function<void()>;
     // Called before every chunk with the bytes the previous chunk added (0
     // before the first; handed on to the writers, which may still be writing
     // them): the place to count progress, hold for a pause and check for a
-    // cancel. False stops the copy once the writers are done with what they
-    // were given, so a copy left for a later run is whole up to its end.
-    using ChunkPoint = std::function<bool(std::int64_t bytesJustWritten)>;
+    // cancel. A chunk point that holds settles first, so that a held copy has
+    // nothing on its way to the drives. False stops the copy once the writers
+    // are done with what they were given, so a copy left for a later run is
+    // whole up to its end.
+    using ChunkPoint = std::function<bool(std::int64_t bytesJustWritten, const Settle &settle)>;
     // Test hooks, called on the copying thread before every read of a source
     // (it may throw what a failing read would) and with the bytes each read brought.
     using BeforeRead = std::function<void(const SourceFile &file)>;

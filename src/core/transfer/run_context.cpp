@@ -70,10 +70,12 @@ void RunContext::tellHold(bool held)
         m_holdObserver(held);
 }
 
-bool RunContext::keepGoing()
+bool RunContext::keepGoing(const std::function<void()> &beforeHold)
 {
     if (!m_pauseFlag.load(std::memory_order_acquire))
         return !m_stopFlag.load(std::memory_order_acquire);
+    if (beforeHold && !m_stopFlag.load(std::memory_order_acquire))
+        beforeHold();
     std::unique_lock lock(m_mutex);
     if (m_paused && !m_stop && !m_holdTold) {
         m_holdTold = true;

@@ -32,7 +32,9 @@ public:
     // asked (a shutdown outranks a cancel, giving up outranks both).
     void checkPoint();
     // The same for parts that stop by returning: false once a stop was asked.
-    bool keepGoing();
+    // `beforeHold` is called on this thread, without the lock, before it
+    // holds for a pause (to finish what it has under way first).
+    bool keepGoing(const std::function<void()> &beforeHold = {});
     // Throws the RunStop for the stop asked; a part that stopped by itself
     // without one counts as cancelled.
     [[noreturn]] void stopNow() const;

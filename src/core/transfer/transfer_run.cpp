@@ -361,7 +361,7 @@ void TransferRun::copyLoop(std::vector<SourceFile> &files)
                 throw FileOps::FileError("read", file.path, *code);
         };
     }
-    FileCopier copier([this](std::int64_t bytes) { return chunkPoint(bytes); }, beforeRead, m_hooks.afterSourceRead);
+    FileCopier copier([this](std::int64_t bytes, const FileCopier::Settle &settle) { return chunkPoint(bytes, settle); }, beforeRead, m_hooks.afterSourceRead);
     copier.setReadsClipFacts(true);
     // Tests that step through reads and chunks see them on one thread, in order.
     const bool hooked = beforeRead || m_hooks.afterSourceRead || m_hooks.afterChunk;
@@ -369,7 +369,7 @@ void TransferRun::copyLoop(std::vector<SourceFile> &files)
     // A copy of a copy is checked against the card's checksum before it is
     // handed on: on this thread.
     if (!hooked && !m_fromMainCopies && std::thread::hardware_concurrency() > 1) {
-        side.emplace([this](std::int64_t bytes) { return chunkPoint(bytes); },
+        side.emplace([this](std::int64_t bytes, const FileCopier::Settle &settle) { return chunkPoint(bytes, settle); },
                      [&finisher](CopiedFile file) { return finisher.add(std::move(file)); },
                      [this](const SourceFile &file, const std::exception &error) { return fileFailed(file, error); });
         side->setReadsClipFacts(true);
@@ -484,7 +484,7 @@ std::optional<WrittenTarget> TransferRun::copyAgain(const SourceFile &file, Targ
 {
     target.resumeFrom = 0;
     // Its bytes were counted the first time: this copy counts none.
-    FileCopier copier([this](std::int64_t) { return m_context.keepGoing(); });
+    FileCopier copier([this](std::int64_t, const FileCopier::Settle &settle) { return m_context.keepGoing(settle); });
     std::optional<CopiedFile> copied = copier.copy(file, {std::move(target)}, {m_definition.hashAlgorithm});
     if (!copied || copied->written.empty())
         return std::nullopt;
@@ -542,7 +542,7 @@ void TransferRun::accountPlanned(SourceFile &file, const std::vector<TargetPlan>
     publishLocked(SaveRequest::throttled, false);
 }
 
-bool TransferRun::chunkPoint(std::int64_t bytesJustWritten)
+bool TransferRun::chunkPoint(std::int64_t bytesJustWritten, const FileCopier::Settle &settle)
 {
     if (bytesJustWritten > 0) {
         m_account.addCopiedBytes(bytesJustWritten);
@@ -552,7 +552,7 @@ bool TransferRun::chunkPoint(std::int64_t bytesJustWritten)
     }
     if (m_finisher && m_finisher->failed())
         return false;
-    return m_context.keepGoing();
+    return m_context.keepGoing(settle);
 }
 
 void TransferRun::checkPoint()

@@ -104,7 +104,7 @@ private:
     // A check point between steps: a failure of finishing, a cancel, a pause.
     void checkPoint();
     // The copier's point before every chunk: counts the bytes; false stops.
-    bool chunkPoint(std::int64_t bytesJustWritten);
+    bool chunkPoint(std::int64_t bytesJustWritten, const FileCopier::Settle &settle);
     // Throws the RunStop that stopped a part of the run: finishing's failure,
     // the side copier's, or the stop asked of the context.
     [[noreturn]] void stopped();

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(writeFile(home.path("src/clip.mov"), content));
         if (fromDrive)
             dropFromCache(home.path("src/clip.mov"));
-        FileCopier copier([](std::int64_t) { return true; });
+        FileCopier copier([](std::int64_t, const FileCopier::Settle &) { return true; });
         // Twice with the same copier: its threads are kept for the next file.
         for (int round = 0; round < 2; ++round) {
             std::vector<TargetPlan> targets;
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(writeFile(target.temporaryPath.toDisplay(), content.left(had)));
         target.resumeFrom = had;
         std::int64_t counted = 0;
-        FileCopier copier([&](std::int64_t bytes) {
+        FileCopier copier([&](std::int64_t bytes, const FileCopier::Settle &) {
             counted += bytes;
             return true;
         });
@@ -161,8 +161,8 @@ private slots:
 
     // A cancel stops at the next chunk point, once the writers are done with
     // what they were given: the copy left for a later run holds every byte
-    // counted, and nothing more was read. A pause holds there with the same
-    // copy on the disk, then goes on.
+    // counted, and nothing more was read. A pause settles and holds there
+    // with the same copy on the disk, then goes on.
     void stopsAtItsChunkPointWithAWholeBeginning()
     {
         QFETCH(bool, pause);
@@ -181,12 +181,13 @@ private slots:
         QSemaphore go;
         bool held = false;
         FileCopier copier(
-            [&](std::int64_t bytes) {
+            [&](std::int64_t bytes, const FileCopier::Settle &settle) {
                 counted += bytes;
                 if (counted < 6 * MiB || std::exchange(held, true))
                     return true;
                 if (!pause)
                     return false;
+                settle();
                 reached.release();
                 return go.tryAcquire(1, 30'000);
             },
@@ -197,7 +198,7 @@ private slots:
         });
         if (pause) {
             QVERIFY(reached.tryAcquire(1, 30'000));
-            QTRY_COMPARE(QFileInfo(partial).size(), counted.load());
+            QCOMPARE(QFileInfo(partial).size(), counted.load()); // settled: written already
             QCOMPARE(read.load(), counted.load());
             QCOMPARE(readFile(partial), content.left(counted));
             go.release();
@@ -241,7 +242,7 @@ private slots:
         QDir().mkpath(home.path("out"));
         std::int64_t counted = 0;
         bool changed = false;
-        FileCopier copier([&](std::int64_t bytes) {
+        FileCopier copier([&](std::int64_t bytes, const FileCopier::Settle &) {
             counted += bytes;
             if (counted < 4 * MiB || std::exchange(changed, true))
                 return true;
@@ -286,7 +287,7 @@ private slots:
         }
         TempDataFolder home;
         QDir().mkpath(home.path("out"));
-        FileCopier copier([](std::int64_t) { return true; });
+        FileCopier copier([](std::int64_t, const FileCopier::Settle &) { return true; });
         std::optional<CopiedFile> copied =
             copier.copy(sourceAt(source), {namedCopyTo(home.path("out/clip.mov"))}, allAlgorithms);
         QVERIFY(copied);
@@ -304,7 +305,8 @@ private slots:
         TempDataFolder home;
         QVERIFY(writeFile(home.path("src/clip.mov"), patternBytes(40 * MiB, 2)));
         std::int64_t read = 0;
-        FileCopier copier([](std::int64_t) { return true; }, {}, [&](std::int64_t bytes) { read += bytes; });
+        FileCopier copier([](std::int64_t, const FileCopier::Settle &) { return true; }, {},
+                          [&](std::int64_t bytes) { read += bytes; });
         const TargetPlan target = namedCopyTo(drive.path("clip.mov"));
         try {
             copier.copy(sourceAt(home.path("src/clip.mov")), {target}, {HashAlgorithm::xxh128});

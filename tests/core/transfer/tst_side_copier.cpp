@@ -99,7 +99,7 @@ private slots:
         std::mutex handedMutex;
         QStringList handedOn;
         SideCopier side(
-            [&](std::int64_t) {
+            [&](std::int64_t, const FileCopier::Settle &) {
                 if (holding) {
                     entered.release();
                     gate.acquire();
@@ -156,7 +156,7 @@ private slots:
         std::mutex handedMutex;
         QHash<QString, QByteArray> digests; // of each file handed on
         SideCopier side(
-            [&](std::int64_t) {
+            [&](std::int64_t, const FileCopier::Settle &) {
                 if (holding) {
                     entered.release();
                     gate.acquire();
@@ -224,7 +224,7 @@ private slots:
             QVERIFY(QFile::remove(home.path("src/a.txt")));
 
         std::atomic<int> handedOn{0};
-        SideCopier side([&](std::int64_t) { return cause != "cancel"; },
+        SideCopier side([&](std::int64_t, const FileCopier::Settle &) { return cause != "cancel"; },
                         [&](CopiedFile) {
                             ++handedOn;
                             return cause != "finishing";
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(QFile::remove(home.path("src/a.txt")));
         std::mutex failedMutex;
         QStringList failed;
-        SideCopier side([](std::int64_t) { return true; },
+        SideCopier side([](std::int64_t, const FileCopier::Settle &) { return true; },
                         [](CopiedFile file) {
                             for (WrittenTarget &target : file.written)
                                 nameCopy(target);

@@ -70,6 +70,10 @@ QString CatalogConnection::open(int upTo)
     if (!m_dialect.postgresql) {
         QSqlQuery(m_db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // The pages of a large catalog's indexes stay in memory between
+        // batches, and a statement's scratch space is no file of its own.
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     }
     const QString problem = CatalogSchema::migrate(m_db, m_dialect, upTo < 0 ? CatalogSchema::latestVersion() : upTo);
     if (!problem.isEmpty()) {

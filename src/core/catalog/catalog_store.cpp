@@ -177,61 +177,100 @@ QString placeholders(qsizetype rows, int columns)
     return QStringList(rows, row).join(QStringLiteral(", "));
 }
 
-// How many copies one statement takes: a bounded number of values.
-constexpr qsizetype copiesPerStatement = 200;
+// How many copies one statement takes: a bounded number of values (binding
+// costs more per value the more a statement has: 50 cost less than 200).
+constexpr qsizetype copiesPerStatement = 50;
+
+// A clip as one batch tells it apart, and a copy of it.
+struct ClipKey
+{
+    qint64 roll;
+    QString path;
+    qint64 size;
+    bool operator==(const ClipKey &) const = default;
+};
+size_t qHash(const ClipKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.roll, key.path, key.size);
+}
+struct CopyKey
+{
+    qint64 clip;
+    qint64 drive;
+    QString path;
+    bool operator==(const CopyKey &) const = default;
+};
+size_t qHash(const CopyKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.clip, key.drive, key.path);
+}
 
 // Copies of one run of the batch, a few statements for many of them: each
 // clip once (a clip copied to several drives is several copies), its
-// checksums, the new clips linked to their content, then the copies.
+// checksums, the new clips linked to their content, then the copies. What
+// each copy is (its clip, its drive) is worked out once: on a card of small
+// files this is the catalog's own cost per file.
 void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copies)
 {
-    struct ClipKey
-    {
-        qint64 roll;
-        QByteArray path;
-        std::int64_t size;
-        bool operator==(const ClipKey &) const = default;
-    };
-    QList<ClipKey> keys;
-    QList<const CatalogCopy *> clipOf; // the first copy of each clip
+    QList<ClipKey> clips;
+    QList<const CatalogCopy *> firstCopyOf;
+    QHash<ClipKey, qsizetype> clipIndex;
+    QList<qsizetype> clipOfCopy;
+    QList<qint64> driveOfCopy;
+    // A batch's copies come in runs of one roll and one drive.
+    const CatalogRoll *roll = nullptr;
+    qint64 rollRow = 0;
+    const CatalogDrive *drive = nullptr;
+    qint64 driveRow = 0;
     for (const CatalogCopy *copy : copies) {
-        const ClipKey key{rollId(statements, copy->roll), copy->clipPath, copy->size};
-        if (!keys.contains(key)) {
-            keys.append(key);
-            clipOf.append(copy);
+        if (!roll || !(*roll == copy->roll)) {
+            rollRow = rollId(statements, copy->roll);
+            roll = &copy->roll;
         }
+        if (!drive || !(*drive == copy->drive)) {
+            driveRow = driveId(statements, copy->drive);
+            drive = &copy->drive;
+        }
+        ClipKey key{rollRow, QString::fromUtf8(copy->clipPath), qint64(copy->size)};
+        auto found = clipIndex.constFind(key);
+        if (found == clipIndex.cend()) {
+            found = clipIndex.insert(key, clips.size());
+            clips.append(std::move(key));
+            firstCopyOf.append(copy);
+        }
+        clipOfCopy.append(*found);
+        driveOfCopy.append(driveRow);
     }
     QVariantList values;
-    for (const ClipKey &key : keys)
-        values << key.roll << QString::fromUtf8(key.path) << clipName(key.path) << qint64(key.size);
+    values.reserve(clips.size() * 4);
+    for (const ClipKey &key : std::as_const(clips))
+        values << key.roll << key.path << key.path.mid(key.path.lastIndexOf(QLatin1Char('/')) + 1) << key.size;
     QSqlQuery &upserted = statements.run(QStringLiteral(
         "INSERT INTO clips (roll_id, path, name, size) VALUES %1 "
         "ON CONFLICT (roll_id, path, size) DO UPDATE SET name = excluded.name RETURNING id, content_id, roll_id, path, size")
-                                             .arg(placeholders(keys.size(), 4)),
+                                             .arg(placeholders(clips.size(), 4)),
                                          values);
-    QHash<QString, qint64> clipIds;
+    QList<qint64> clipRows(clips.size(), -1);
     QList<qint64> unlinked;
-    const auto textKey = [](qint64 roll, const QString &path, qint64 size) {
-        return QStringLiteral("%1\t%2\t%3").arg(roll).arg(size).arg(path);
-    };
     while (upserted.next()) {
         const qint64 id = upserted.value(0).toLongLong();
-        clipIds.insert(textKey(upserted.value(2).toLongLong(), upserted.value(3).toString(), upserted.value(4).toLongLong()), id);
+        const qsizetype index = clipIndex.value(
+            ClipKey{upserted.value(2).toLongLong(), upserted.value(3).toString(), upserted.value(4).toLongLong()}, -1);
+        if (index >= 0)
+            clipRows[index] = id;
         if (upserted.value(1).isNull())
             unlinked.append(id);
     }
     upserted.finish();
-    const auto idOf = [&](const CatalogCopy &copy) {
-        const qint64 id = clipIds.value(textKey(rollId(statements, copy.roll), QString::fromUtf8(copy.clipPath), copy.size), -1);
-        if (id < 0)
-            throw Failed{QStringLiteral("no clip row for %1").arg(QString::fromUtf8(copy.clipPath))};
-        return id;
-    };
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (clipRows.at(i) < 0)
+            throw Failed{QStringLiteral("no clip row for %1").arg(clips.at(i).path)};
+    }
     values.clear();
     qsizetype checksums = 0;
-    for (const CatalogCopy *copy : std::as_const(clipOf)) {
-        for (const auto &[algorithm, value] : copy->digests) {
-            values << idOf(*copy) << hashAlgorithmName(algorithm) << QString::fromLatin1(value.toLower());
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        for (const auto &[algorithm, value] : firstCopyOf.at(i)->digests) {
+            values << clipRows.at(i) << hashAlgorithmName(algorithm) << QString::fromLatin1(value.toLower());
             ++checksums;
         }
     }
@@ -257,23 +296,26 @@ void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copie
     // changes nothing (every expression reads the row as it was). The
     // copy's own verification is its date and computer; checks date the
     // later ones.
-    QHash<QString, const CatalogCopy *> latest;
-    QStringList order;
-    for (const CatalogCopy *copy : copies) {
-        const QString key = QStringLiteral("%1\t%2\t%3").arg(idOf(*copy)).arg(driveId(statements, copy->drive)).arg(copy->path);
-        const auto found = latest.find(key);
-        if (found == latest.end()) {
-            latest.insert(key, copy);
-            order.append(key);
-        } else if ((*found)->verifiedAt <= copy->verifiedAt) {
-            *found = copy;
+    QHash<CopyKey, qsizetype> copyIndex;
+    QList<qsizetype> order; // of each copy written, the copy that says it
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const CatalogCopy *copy = copies.at(i);
+        CopyKey key{clipRows.at(clipOfCopy.at(i)), driveOfCopy.at(i), copy->path};
+        const auto found = copyIndex.constFind(key);
+        if (found == copyIndex.cend()) {
+            copyIndex.insert(std::move(key), order.size());
+            order.append(i);
+        } else if (copies.at(order.at(*found))->verifiedAt <= copy->verifiedAt) {
+            order[*found] = i;
         }
     }
     values.clear();
-    for (const QString &key : std::as_const(order)) {
-        const CatalogCopy &copy = *latest.value(key);
-        values << idOf(copy) << driveId(statements, copy.drive) << copy.path << copy.drive.mountPoint << qint64(copy.verifiedAt)
-               << copy.host << copyStateName(CopyState::verified);
+    values.reserve(order.size() * 7);
+    const QString verified = copyStateName(CopyState::verified);
+    for (const qsizetype i : std::as_const(order)) {
+        const CatalogCopy &copy = *copies.at(i);
+        values << clipRows.at(clipOfCopy.at(i)) << driveOfCopy.at(i) << copy.path << copy.drive.mountPoint
+               << qint64(copy.verifiedAt) << copy.host << verified;
     }
     statements.run(QStringLiteral(
         "INSERT INTO copies (clip_id, drive_id, path, mount_point, verified_at, host, state) VALUES %1 "

@@ -18,10 +18,6 @@ Q_LOGGING_CATEGORY(lcCatalog, "tovanel.catalog")
 
 namespace {
 
-// How long, and up to how many entries, a batch is gathered.
-constexpr int gatherMs = 250;
-constexpr qsizetype gatherEntries = 2000;
-
 // Fills in what the copy path left to look up: the drive of each copy, and
 // the volume of a source folder a roll stands for.
 void lookUpDrives(QList<CatalogEntry> &batch)
@@ -83,10 +79,7 @@ void CatalogWriter::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::int64_t target = m_added;
-    ++m_flushing;
-    m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_started && m_handled >= target; });
-    --m_flushing;
 }
 
 QString CatalogWriter::problem() const
@@ -147,11 +140,10 @@ void CatalogWriter::loop()
                                               [this] { return !m_pending.isEmpty() || m_stopping; });
         if (!woken && m_reachable && m_unqueued.isEmpty())
             continue; // nothing to retry
-        // A copy hands its files over a few at a time: gathered a moment,
-        // they go in one transaction instead of many, unless asked for now.
-        m_changed.wait_for(lock, std::chrono::milliseconds(gatherMs), [this] {
-            return m_stopping || m_flushing > 0 || m_pending.size() >= gatherEntries;
-        });
+        // What came while the last batch was written is the next one: a
+        // busy copy's files go many to a transaction, and the last of them
+        // are not kept waiting (a command line's copy waits for them before
+        // it ends).
         QList<CatalogEntry> batch;
         batch.swap(m_pending);
         const bool stopping = m_stopping;

@@ -77,7 +77,6 @@ private:
     std::int64_t m_handled = 0;
     bool m_started = false; // the queue left by an earlier run was tried
     bool m_stopping = false;
-    int m_flushing = 0; // callers of flush() waiting: no gathering then
     bool m_reachable = true; // the latest attempt reached the catalog
     QString m_problem;
     std::map<int, std::function<void()>> m_written;

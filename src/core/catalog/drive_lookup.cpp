@@ -12,7 +12,7 @@ bool lies(const QString &path, const QString &mountPoint)
 {
     if (mountPoint == QLatin1String("/"))
         return path.startsWith(QLatin1Char('/'));
-    return path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
+    return path.startsWith(mountPoint) && (path.size() == mountPoint.size() || path.at(mountPoint.size()) == QLatin1Char('/'));
 }
 
 // The serial sysfs gives for the disk that holds `device`; empty when none.
@@ -47,9 +47,25 @@ DriveLookup::DriveLookup()
 DriveLookup::DriveLookup(QList<MountEntry> mounts)
     : m_mounts(std::move(mounts))
 {
+    for (const MountEntry &mount : std::as_const(m_mounts))
+        m_mountPoints.insert(mount.mountPoint);
 }
 
 CatalogDrive DriveLookup::driveOf(const QString &absolutePath)
+{
+    // A file lies on its folder's drive (unless something is mounted on the
+    // file itself): the many files of one folder look through the mounts once.
+    const qsizetype slash = absolutePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 && !m_mountPoints.contains(absolutePath) ? absolutePath.left(slash) : QString();
+    if (!folder.isEmpty()) {
+        if (const auto known = m_byFolder.constFind(folder); known != m_byFolder.cend())
+            return *known;
+        return m_byFolder[folder] = driveHolding(folder);
+    }
+    return driveHolding(absolutePath);
+}
+
+CatalogDrive DriveLookup::driveHolding(const QString &absolutePath)
 {
     const MountEntry *holder = nullptr;
     for (const MountEntry &mount : std::as_const(m_mounts)) {

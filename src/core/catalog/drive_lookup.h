@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // Which drive a path lies on: the mount holding it (the longest mount point
@@ -21,6 +22,10 @@ public:
     CatalogDrive driveOf(const QString &absolutePath);
 
 private:
+    CatalogDrive driveHolding(const QString &absolutePath);
+
     QList<MountEntry> m_mounts;
+    QSet<QString> m_mountPoints;
     QHash<QString, CatalogDrive> m_byMountPoint;
+    QHash<QString, CatalogDrive> m_byFolder;
 };

@@ -18,8 +18,10 @@ namespace {
 // one flush (one journal commit) then covers many small files.
 constexpr std::int64_t batchBytes = 256 * 1024 * 1024;
 constexpr auto batchWait = std::chrono::milliseconds(1000);
-// Finished files are handed on at least this often while a batch is finished.
-constexpr auto handOnEvery = std::chrono::milliseconds(100);
+// Finished files are handed on at least this often while a batch is finished,
+// so that what takes them on (the records file, the catalog) keeps pace
+// instead of meeting a whole batch at the end of the copy.
+constexpr auto handOnEvery = std::chrono::milliseconds(10);
 // The copying side waits beyond this, so written but unflushed data stays
 // bounded (and so do the open temporary files).
 constexpr std::int64_t pendingBytesLimit = 512 * 1024 * 1024;

@@ -106,6 +106,7 @@ private slots:
         QTest::newRow("the longest mount point wins") << "/media/RAID-A/inner/x.mp4" << "/media/RAID-A/inner" << "mount:" + host + ":/media/RAID-A/inner";
         QTest::newRow("a name that only begins like a mount point") << "/media/RAID-AB/x.mp4" << "/" << "mount:" + host + ":/";
         QTest::newRow("the root file system") << "/home/dit/x.mp4" << "/" << "mount:" + host + ":/";
+        QTest::newRow("a mount point itself") << "/media/RAID-A/inner" << "/media/RAID-A/inner" << "mount:" + host + ":/media/RAID-A/inner";
     }
 
     void drives()
@@ -122,6 +123,29 @@ private slots:
         QCOMPARE(drive.mountPoint, mountPoint);
         QCOMPARE(drive.key, key);
         QVERIFY(drive.volumeUuid.isEmpty());
+    }
+
+    // One lookup serves a whole batch: the files of a folder share its
+    // drive, but not a file something is mounted on, nor what lies below a
+    // folder mounted on later in the batch.
+    void oneLookupForManyPaths()
+    {
+        DriveLookup lookup({{"/", "overlay", "overlay", "/"},
+                            {"/media/RAID-A", "raid-a", "tmpfs", "/"},
+                            {"/media/RAID-A/inner", "inner", "tmpfs", "/"},
+                            {"/media/RAID-A/A001/bound.mov", "bound", "tmpfs", "/"}});
+        const QList<std::pair<QString, QString>> expected = {
+            {"/media/RAID-A/A001/C0001.MP4", "/media/RAID-A"},
+            {"/media/RAID-A/A001/C0002.MP4", "/media/RAID-A"},
+            {"/media/RAID-A/A001/bound.mov", "/media/RAID-A/A001/bound.mov"},
+            {"/media/RAID-A/A001/C0003.MP4", "/media/RAID-A"},
+            {"/media/RAID-A/inner", "/media/RAID-A/inner"},
+            {"/media/RAID-A/inner/x.mp4", "/media/RAID-A/inner"},
+            {"/media/RAID-A/y.mp4", "/media/RAID-A"},
+            {"/home/dit/x.mp4", "/"},
+        };
+        for (const auto &[path, mountPoint] : expected)
+            QCOMPARE(lookup.driveOf(path).mountPoint, mountPoint);
     }
 };
 

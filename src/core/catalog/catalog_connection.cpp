@@ -74,6 +74,11 @@ QString CatalogConnection::open(int upTo)
         // batches, and a statement's scratch space is no file of its own.
         QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=-32768"));
         QSqlQuery(m_db).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        // The log is moved into the file after (nearly) every batch, on the
+        // writer's thread while the copy goes on, rather than a thousand
+        // pages at a time: what is left for the close, which a command
+        // line's copy waits for, stays small.
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=100"));
     }
     const QString problem = CatalogSchema::migrate(m_db, m_dialect, upTo < 0 ? CatalogSchema::latestVersion() : upTo);
     if (!problem.isEmpty()) {

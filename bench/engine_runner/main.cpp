@@ -17,6 +17,7 @@
 // 2 for arguments it does not take.
 
 #include "core/io/digest.h"
+#include "core/transfer/job_status.h"
 #include "core/transfer/transfer_engine.h"
 
 #include <QCoreApplication>
@@ -69,18 +70,6 @@ std::optional<RunnerArguments> parse(const QStringList &arguments)
     return parsed;
 }
 
-const char *statusWord(TransferStatus status)
-{
-    switch (status) {
-    case TransferStatus::completed:
-        return "completed";
-    case TransferStatus::cancelled:
-        return "cancelled";
-    default:
-        return "failed";
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,7 +99,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("released.%1").arg(ids.indexOf(id) + 1));
     });
     QObject::connect(&engine, &TransferEngine::jobFinished, &app, [&](const QString &id, TransferStatus status) {
-        say(QStringLiteral("%1.%2").arg(QLatin1String(statusWord(status))).arg(ids.indexOf(id) + 1));
+        say(QStringLiteral("%1.%2").arg(transferStatusName(status)).arg(ids.indexOf(id) + 1));
         if (status != TransferStatus::completed) {
             allCompleted = false;
             const std::optional<TransferJob> job = engine.job(id);

@@ -82,40 +82,6 @@ qint64 rollId(Statements &statements, const CatalogRoll &roll)
         {roll.volumeUuid, roll.volumeLabel, roll.fingerprint, roll.origin, qint64(roll.importedAt)});
 }
 
-QString clipName(const QByteArray &path)
-{
-    return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
-}
-
-qint64 clipId(Statements &statements, qint64 roll, const QByteArray &path, std::int64_t size, const DigestList &digests)
-{
-    QSqlQuery &upserted = statements.run(QStringLiteral(
-        "INSERT INTO clips (roll_id, path, name, size) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT (roll_id, path, size) DO UPDATE SET name = excluded.name RETURNING id, content_id"),
-        {roll, QString::fromUtf8(path), clipName(path), qint64(size)});
-    if (!upserted.next())
-        throw Failed{QStringLiteral("no clip row for %1").arg(QString::fromUtf8(path))};
-    const qint64 clip = upserted.value(0).toLongLong();
-    const bool linked = !upserted.value(1).isNull();
-    upserted.finish();
-    for (const auto &[algorithm, value] : digests) {
-        statements.run(QStringLiteral("INSERT INTO clip_checksums (clip_id, algorithm, value) VALUES (?, ?, ?) "
-                                      "ON CONFLICT (clip_id, algorithm) DO NOTHING"),
-                       {clip, hashAlgorithmName(algorithm), QString::fromLatin1(value.toLower())});
-    }
-    if (linked)
-        return clip;
-    // A new clip joins the content of a clip of the same size with a
-    // checksum in common, or starts one of its own.
-    statements.run(QStringLiteral(
-        "UPDATE clips SET content_id = COALESCE((SELECT MIN(twin.content_id) FROM clip_checksums own "
-        "JOIN clip_checksums other ON other.algorithm = own.algorithm AND other.value = own.value "
-        "JOIN clips twin ON twin.id = other.clip_id WHERE own.clip_id = ? AND twin.size = ? AND twin.id <> ?), ?) "
-        "WHERE id = ? AND content_id IS NULL"),
-        {clip, qint64(size), clip, clip, clip});
-    return clip;
-}
-
 qint64 driveId(Statements &statements, const CatalogDrive &drive)
 {
     const QString key = QStringList{drive.key, drive.volumeUuid, drive.volumeLabel, drive.serial}.join(QChar(0));
@@ -151,11 +117,6 @@ void writeCheck(Statements &statements, const CatalogCheck &check)
         }
         addCheck(statements, copy, check.checkedAt, check.host, check.result);
     }
-}
-
-void writeClip(Statements &statements, const CatalogClip &clip)
-{
-    clipId(statements, rollId(statements, clip.roll), clip.clipPath, clip.size, clip.digests);
 }
 
 void writeCardImport(Statements &statements, const CardImportRecord &record)
@@ -205,45 +166,16 @@ size_t qHash(const CopyKey &key, size_t seed = 0)
     return qHashMulti(seed, key.clip, key.drive, key.path);
 }
 
-// Copies of one run of the batch, a few statements for many of them: each
-// clip once (a clip copied to several drives is several copies), its
-// checksums, the new clips linked to their content, then the copies. What
-// each copy is (its clip, its drive) is worked out once: on a card of small
-// files this is the catalog's own cost per file.
-void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copies)
+// Finds or adds each of `clips` (all different) with its checksums, in a few
+// statements, and links the new ones to their content: their rows, in order.
+QList<qint64> writeClips(Statements &statements, const QList<ClipKey> &clips, const QList<const DigestList *> &digests)
 {
-    QList<ClipKey> clips;
-    QList<const CatalogCopy *> firstCopyOf;
     QHash<ClipKey, qsizetype> clipIndex;
-    QList<qsizetype> clipOfCopy;
-    QList<qint64> driveOfCopy;
-    // A batch's copies come in runs of one roll and one drive.
-    const CatalogRoll *roll = nullptr;
-    qint64 rollRow = 0;
-    const CatalogDrive *drive = nullptr;
-    qint64 driveRow = 0;
-    for (const CatalogCopy *copy : copies) {
-        if (!roll || !(*roll == copy->roll)) {
-            rollRow = rollId(statements, copy->roll);
-            roll = &copy->roll;
-        }
-        if (!drive || !(*drive == copy->drive)) {
-            driveRow = driveId(statements, copy->drive);
-            drive = &copy->drive;
-        }
-        ClipKey key{rollRow, QString::fromUtf8(copy->clipPath), qint64(copy->size)};
-        auto found = clipIndex.constFind(key);
-        if (found == clipIndex.cend()) {
-            found = clipIndex.insert(key, clips.size());
-            clips.append(std::move(key));
-            firstCopyOf.append(copy);
-        }
-        clipOfCopy.append(*found);
-        driveOfCopy.append(driveRow);
-    }
+    for (qsizetype i = 0; i < clips.size(); ++i)
+        clipIndex.insert(clips.at(i), i);
     QVariantList values;
     values.reserve(clips.size() * 4);
-    for (const ClipKey &key : std::as_const(clips))
+    for (const ClipKey &key : clips)
         values << key.roll << key.path << key.path.mid(key.path.lastIndexOf(QLatin1Char('/')) + 1) << key.size;
     QSqlQuery &upserted = statements.run(QStringLiteral(
         "INSERT INTO clips (roll_id, path, name, size) VALUES %1 "
@@ -269,7 +201,7 @@ void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copie
     values.clear();
     qsizetype checksums = 0;
     for (qsizetype i = 0; i < clips.size(); ++i) {
-        for (const auto &[algorithm, value] : firstCopyOf.at(i)->digests) {
+        for (const auto &[algorithm, value] : *digests.at(i)) {
             values << clipRows.at(i) << hashAlgorithmName(algorithm) << QString::fromLatin1(value.toLower());
             ++checksums;
         }
@@ -292,6 +224,51 @@ void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copie
             "AND twin.id <> clips.id), clips.id)) WHERE id IN (%1)").arg(QStringList(unlinked.size(), QStringLiteral("?")).join(',')),
             values);
     }
+    return clipRows;
+}
+
+void writeClip(Statements &statements, const CatalogClip &clip)
+{
+    writeClips(statements, {ClipKey{rollId(statements, clip.roll), QString::fromUtf8(clip.clipPath), qint64(clip.size)}},
+               {&clip.digests});
+}
+
+// Copies of one run of the batch, a few statements for many of them: each
+// clip once (a clip copied to several drives is several copies), then the
+// copies. What each copy is (its clip, its drive) is worked out once: on a
+// card of small files this is the catalog's own cost per file.
+void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copies)
+{
+    QList<ClipKey> clips;
+    QList<const DigestList *> digests; // of each clip's first copy
+    QHash<ClipKey, qsizetype> clipIndex;
+    QList<qsizetype> clipOfCopy;
+    QList<qint64> driveOfCopy;
+    // A batch's copies come in runs of one roll and one drive.
+    const CatalogRoll *roll = nullptr;
+    qint64 rollRow = 0;
+    const CatalogDrive *drive = nullptr;
+    qint64 driveRow = 0;
+    for (const CatalogCopy *copy : copies) {
+        if (!roll || !(*roll == copy->roll)) {
+            rollRow = rollId(statements, copy->roll);
+            roll = &copy->roll;
+        }
+        if (!drive || !(*drive == copy->drive)) {
+            driveRow = driveId(statements, copy->drive);
+            drive = &copy->drive;
+        }
+        ClipKey key{rollRow, QString::fromUtf8(copy->clipPath), qint64(copy->size)};
+        auto found = clipIndex.constFind(key);
+        if (found == clipIndex.cend()) {
+            found = clipIndex.insert(key, clips.size());
+            clips.append(std::move(key));
+            digests.append(&copy->digests);
+        }
+        clipOfCopy.append(*found);
+        driveOfCopy.append(driveRow);
+    }
+    const QList<qint64> clipRows = writeClips(statements, clips, digests);
     // Each copy once, its latest verification; an older one sent late
     // changes nothing (every expression reads the row as it was). The
     // copy's own verification is its date and computer; checks date the
@@ -309,7 +286,7 @@ void writeCopies(Statements &statements, const QList<const CatalogCopy *> &copie
             order[*found] = i;
         }
     }
-    values.clear();
+    QVariantList values;
     values.reserve(order.size() * 7);
     const QString verified = copyStateName(CopyState::verified);
     for (const qsizetype i : std::as_const(order)) {

@@ -361,7 +361,10 @@ void TransferRun::copyLoop(std::vector<SourceFile> &files)
                 throw FileOps::FileError("read", file.path, *code);
         };
     }
-    FileCopier copier([this](std::int64_t bytes, const FileCopier::Settle &settle) { return chunkPoint(bytes, settle); }, beforeRead, m_hooks.afterSourceRead);
+    const FileCopier::ChunkPoint atChunk = [this](std::int64_t bytes, const FileCopier::Settle &settle) {
+        return chunkPoint(bytes, settle);
+    };
+    FileCopier copier(atChunk, beforeRead, m_hooks.afterSourceRead);
     copier.setReadsClipFacts(true);
     // Tests that step through reads and chunks see them on one thread, in order.
     const bool hooked = beforeRead || m_hooks.afterSourceRead || m_hooks.afterChunk;
@@ -369,7 +372,7 @@ void TransferRun::copyLoop(std::vector<SourceFile> &files)
     // A copy of a copy is checked against the card's checksum before it is
     // handed on: on this thread.
     if (!hooked && !m_fromMainCopies && std::thread::hardware_concurrency() > 1) {
-        side.emplace([this](std::int64_t bytes, const FileCopier::Settle &settle) { return chunkPoint(bytes, settle); },
+        side.emplace(atChunk,
                      [&finisher](CopiedFile file) { return finisher.add(std::move(file)); },
                      [this](const SourceFile &file, const std::exception &error) { return fileFailed(file, error); });
         side->setReadsClipFacts(true);
